@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs everything Zoralt needs to build, run and test on Debian 12. Idempotent: packages
+# already present are not touched, so a second run costs a second or two. Run as root.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+apt_packages=(
+  # build
+  build-essential cmake pkg-config git
+  nlohmann-json3-dev libutf8proc-dev libglib2.0-dev libx11-dev libxfixes-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool xclip x11-utils openbox webkit2gtk-driver imagemagick dbus-daemon dbus-bin
+  hyperfine fd-find python3
+)
+
+missing=()
+for package in "${apt_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "setup: missing packages: ${missing[*]} (run this script as root to install them)" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Node.js 20 and npm come with the machine image (Debian's own nodejs is older than the page's
+# tool chain needs); check rather than replace them.
+if [[ -f "$root/ui/package.json" ]] && ! command -v npm >/dev/null; then
+  echo "setup: Node.js 20 with npm is required for the page (ui/)" >&2
+  exit 1
+fi
+
+# The page's npm packages, pinned by package-lock.json.
+if [[ -f "$root/ui/package.json" ]]; then
+  if [[ ! -d "$root/ui/node_modules" || "$root/ui/package-lock.json" -nt "$root/ui/node_modules/.package-lock.json" ]]; then
+    (cd "$root/ui" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi

@@ -1,0 +1,47 @@
+// Everything behind the command bridge, created in start-up order. The launcher and the
+// command-line companion both build one; only the launcher gives it a window.
+#pragma once
+
+#include <memory>
+
+#include "app/settings.h"
+#include "app/shortcut_registrar.h"
+#include "app/spotlight.h"
+#include "commands/dispatcher.h"
+#include "commands/event_hub.h"
+#include "platform/platform.h"
+#include "services/search_service.h"
+
+namespace zoralt {
+
+class Backend {
+public:
+    explicit Backend(Platform platform);
+
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    Dispatcher& dispatcher() { return m_dispatcher; }
+    EventHub& events() { return m_events; }
+    SearchService& search() { return m_search; }
+    Settings& settings() { return m_settings; }
+    ShortcutRegistrar& shortcut() { return m_shortcut; }
+    Spotlight& spotlight() { return m_spotlight; }
+    const UserFolders& folders() const { return *m_platform.folders; }
+
+    /// Gives the spotlight operations their window once the event loop has made it.
+    void attach_window(SpotlightWindow* window) { m_spotlight.attach_window(window); }
+
+private:
+    // Members are constructed in declaration order, which is the start-up order: the search
+    // service (and with it the catalogue scan) first, then the facilities and the bridge.
+    Platform m_platform;
+    SearchService m_search;
+    EventHub m_events;
+    ShortcutRegistrar m_shortcut;
+    Settings m_settings;
+    Spotlight m_spotlight;
+    Dispatcher m_dispatcher;
+};
+
+}  // namespace zoralt

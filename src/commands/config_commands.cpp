@@ -1,0 +1,18 @@
+#include "app/package_info.h"
+#include "commands/handlers.h"
+
+namespace zoralt {
+
+void add_config_commands(Dispatcher& dispatcher, Settings& settings) {
+    dispatcher.add("get_config", [&settings](const CommandArgs&) -> Result<Json> {
+        return to_json(settings.get_config());
+    });
+    dispatcher.add("update_config", [&settings](const CommandArgs& args) -> Result<Json> {
+        auto saved = settings.update_config(args.app_config("newConfig"));
+        if (!saved) return fail(saved.error());
+        return Json(nullptr);
+    });
+    dispatcher.add("get_app_version", [](const CommandArgs&) -> Result<Json> { return Json(kPackage.version); });
+}
+
+}  // namespace zoralt

@@ -1,0 +1,56 @@
+// The command bridge: one request in (a command name and a JSON object of arguments), exactly
+// one answer out (compact JSON on success, the JSON string of an error text on failure).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/command_args.h"
+#include "commands/command_table.h"
+#include "commands/event_hub.h"
+#include "platform/opener.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace zoralt {
+
+struct Answer {
+    bool ok = false;
+    std::string json;  // the result, or the error text as a JSON string
+
+    friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+class Dispatcher {
+public:
+    /// A command's work: a JSON result (null for commands that only act) or an error text.
+    using Handler = std::function<Result<Json>(const CommandArgs&)>;
+
+    /// `events` and `opener` serve the page shell's own operations.
+    Dispatcher(EventHub& events, Opener& opener) : m_events(events), m_opener(opener) {}
+
+    /// Binds the handler of a command of the table. Binding a name that is not in the table,
+    /// or binding one twice, throws std::logic_error: that is a build mistake, not user input.
+    void add(std::string_view name, Handler handler);
+
+    /// Handles one request whose arguments arrive as JSON text. Never throws.
+    Answer handle(std::string_view command, std::string_view args_text);
+
+    /// Handles one request with parsed arguments. Never throws.
+    Answer handle(std::string_view command, const Json& args);
+
+    /// Names of the table that have no handler bound (empty once start-up is complete).
+    std::vector<std::string_view> commands_without_handler() const;
+
+private:
+    Answer handle_shell_operation(std::string_view operation, const Json& args);
+
+    EventHub& m_events;
+    Opener& m_opener;
+    std::map<std::string_view, Handler, std::less<>> m_handlers;
+};
+
+}  // namespace zoralt

@@ -1,0 +1,30 @@
+#include "commands/handlers.h"
+
+namespace zoralt {
+namespace {
+
+Result<Json> null_or_error(const Status& status) {
+    if (!status) return fail(status.error());
+    return Json(nullptr);
+}
+
+}  // namespace
+
+void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Opener& opener) {
+    dispatcher.add("search_computer", [&search](const CommandArgs& args) -> Result<Json> {
+        Json results = Json::array();
+        for (const auto& result : search.search_computer(args.text("query"))) results.push_back(to_json(result));
+        return results;
+    });
+    dispatcher.add("open_path", [&opener](const CommandArgs& args) -> Result<Json> {
+        return null_or_error(opener.open_path(args.text("path")));
+    });
+    dispatcher.add("show_path_in_folder", [&opener](const CommandArgs& args) -> Result<Json> {
+        return null_or_error(opener.show_path_in_folder(args.text("path")));
+    });
+    dispatcher.add("open_external_url", [&opener](const CommandArgs& args) -> Result<Json> {
+        return null_or_error(opener.open_url(args.text("url")));
+    });
+}
+
+}  // namespace zoralt

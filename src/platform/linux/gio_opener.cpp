@@ -1,0 +1,131 @@
+#include "platform/linux/gio_opener.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <optional>
+#include <string_view>
+
+namespace zoralt {
+namespace {
+
+constexpr int kFileManagerTimeoutMs = 2000;
+constexpr std::string_view kStoreAppPrefix = "uwp:";
+constexpr std::string_view kDesktopEntrySuffix = ".desktop";
+
+std::string prefixed(const char* prefix, std::string_view reason) { return std::string(prefix) + std::string(reason); }
+
+// GIO takes C strings, so an embedded NUL would cut the text short; and an empty path names the
+// current folder. Either would open something the user did not choose.
+std::optional<std::string> unusable_text_reason(const std::string& text, const char* what) {
+    if (text.empty()) return std::string("the ") + what + " is empty";
+    if (text.find('\0') != std::string::npos) return std::string("the ") + what + " contains a NUL character";
+    return std::nullopt;
+}
+
+Status launch_default_for_uri(const char* uri, const char* error_prefix) {
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) return fail(prefixed(error_prefix, error->message));
+    return ok_status();
+}
+
+Status launch_default_for(GFile* item, const char* error_prefix) {
+    g_autofree gchar* uri = g_file_get_uri(item);
+    return launch_default_for_uri(uri, error_prefix);
+}
+
+bool has_uri_scheme(const char* text) {
+    g_autofree gchar* scheme = g_uri_parse_scheme(text);
+    return scheme != nullptr;
+}
+
+// Opening an entry means what it describes: an application is started and a link entry is
+// followed. Handing the file itself to its default application would open it in a text editor.
+Status open_desktop_entry(const char* path) {
+    g_autoptr(GDesktopAppInfo) app = g_desktop_app_info_new_from_filename(path);
+    if (app) {
+        g_autoptr(GError) error = nullptr;
+        if (!g_app_info_launch(G_APP_INFO(app), nullptr, nullptr, &error))
+            return fail(prefixed(kFailedToLaunchApp, error->message));
+        return ok_status();
+    }
+
+    g_autoptr(GKeyFile) entry = g_key_file_new();
+    g_autoptr(GError) error = nullptr;
+    if (!g_key_file_load_from_file(entry, path, G_KEY_FILE_NONE, &error))
+        return fail(prefixed(kFailedToLaunchApp, error->message));
+    g_autofree gchar* type =
+        g_key_file_get_string(entry, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr);
+    const std::string_view kind = type ? type : "";
+    if (kind == G_KEY_FILE_DESKTOP_TYPE_LINK) {
+        g_autofree gchar* url =
+            g_key_file_get_string(entry, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_URL, nullptr);
+        if (!url || !has_uri_scheme(url)) return fail(prefixed(kFailedToOpenPath, "the link entry holds no URL"));
+        return launch_default_for_uri(url, kFailedToOpenPath);
+    }
+    if (kind != G_KEY_FILE_DESKTOP_TYPE_APPLICATION)
+        return fail(prefixed(kFailedToLaunchApp, "the entry does not describe an application"));
+    return fail(prefixed(kFailedToLaunchApp, "the entry's program is missing or cannot be found"));
+}
+
+bool ask_file_manager(const char* method, const char* uri) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) return false;
+    const gchar* uris[] = {uri, nullptr};
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", method,
+        g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &error);
+    return reply != nullptr;
+}
+
+}  // namespace
+
+Status GioOpener::open_path(const std::string& path) {
+    if (auto reason = unusable_text_reason(path, "path")) return fail(prefixed(kFailedToOpenPath, *reason));
+    // Only the "uwp:" form of a store-app id is unmistakable; "!" is an ordinary file-name
+    // character here, so such paths open like any other.
+    if (path.starts_with(kStoreAppPrefix))
+        return fail(prefixed(kFailedToLaunchApp, "store applications are not available on this system"));
+
+    // An absolute file URI, so that a relative path or one beginning with "-" reaches the handler
+    // as a file and never as an option.
+    g_autoptr(GFile) item = g_file_new_for_path(path.c_str());
+    if (std::string_view(path).ends_with(kDesktopEntrySuffix) &&
+        g_file_query_file_type(item, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_REGULAR) {
+        g_autofree gchar* absolute = g_file_get_path(item);
+        return open_desktop_entry(absolute);
+    }
+    return launch_default_for(item, kFailedToOpenPath);
+}
+
+Status GioOpener::show_path_in_folder(const std::string& path) {
+    if (auto reason = unusable_text_reason(path, "path")) return fail(*reason);
+    if (path.starts_with(kStoreAppPrefix)) return open_path(path);
+
+    g_autoptr(GFile) item = g_file_new_for_path(path.c_str());
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GFileInfo) info =
+        g_file_query_info(item, G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    // Nothing can show a path that does not exist; say why instead of reporting success.
+    if (!info) return fail(error->message);
+
+    const bool is_folder = g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY;
+    g_autofree gchar* uri = g_file_get_uri(item);
+    if (ask_file_manager(is_folder ? "ShowFolders" : "ShowItems", uri)) return ok_status();
+
+    // No file manager answered: the folder alone still gets the user to the item.
+    g_autoptr(GFile) folder = is_folder ? G_FILE(g_object_ref(item)) : g_file_get_parent(item);
+    return launch_default_for(folder, "");
+}
+
+Status GioOpener::open_url(const std::string& url) {
+    if (auto reason = unusable_text_reason(url, "link")) return fail(prefixed(kFailedToOpenLink, *reason));
+    // Without a scheme GIO would treat the text as a file name, and a handler could read a
+    // leading "-" as an option.
+    if (!has_uri_scheme(url.c_str()))
+        return fail(prefixed(kFailedToOpenLink, "the text is not a link (it has no scheme such as \"https:\")"));
+    return launch_default_for_uri(url.c_str(), kFailedToOpenLink);
+}
+
+}  // namespace zoralt

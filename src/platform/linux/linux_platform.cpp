@@ -1,0 +1,25 @@
+#include "platform/linux/linux_platform.h"
+
+#include "platform/linux/desktop_autostart.h"
+#include "platform/linux/gio_opener.h"
+#include "platform/linux/xdg_user_folders.h"
+
+namespace zoralt {
+
+std::filesystem::path launcher_executable() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "zoralt";
+    return self.parent_path() / "zoralt";
+}
+
+Platform make_linux_platform(std::unique_ptr<GlobalShortcut> shortcut) {
+    Platform platform;
+    platform.folders = std::make_unique<XdgUserFolders>();
+    platform.shortcut = std::move(shortcut);
+    platform.autostart = std::make_unique<DesktopAutostart>(launcher_executable());
+    platform.opener = std::make_unique<GioOpener>();
+    return platform;
+}
+
+}  // namespace zoralt

@@ -1,0 +1,35 @@
+// The user's folders on a freedesktop system: XDG base directories and XDG user directories.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/user_folders.h"
+
+namespace zoralt {
+
+class XdgUserFolders : public UserFolders {
+public:
+    /// $XDG_DATA_HOME (or ~/.local/share) joined with the package identifier.
+    std::optional<std::filesystem::path> data_folder() const override;
+
+    /// From $XDG_CONFIG_HOME/user-dirs.dirs, with ~/Desktop, ~/Downloads, ... as defaults.
+    std::vector<std::filesystem::path> search_roots() const override;
+};
+
+/// The home folder: $HOME, else the password database; nothing when neither knows.
+std::optional<std::filesystem::path> home_folder();
+
+/// $XDG_CONFIG_HOME when absolute, else ~/.config; nothing without a home folder.
+std::optional<std::filesystem::path> config_home();
+
+/// Reads the assignments of a user-dirs.dirs file (XDG_DESKTOP_DIR="$HOME/Desktop" ...). Only the
+/// two forms the format allows are taken: "$HOME/..." and an absolute path; anything else is
+/// skipped. Keys are the variable names.
+std::map<std::string, std::filesystem::path> parse_user_dirs(std::string_view text,
+                                                             const std::filesystem::path& home);
+
+}  // namespace zoralt

@@ -1,0 +1,23 @@
+// The operating system's facilities, as one bundle handed to the backend at start-up.
+#pragma once
+
+#include <memory>
+
+#include "platform/autostart.h"
+#include "platform/global_shortcut.h"
+#include "platform/opener.h"
+#include "platform/user_folders.h"
+#include "services/search_service.h"
+
+namespace zoralt {
+
+struct Platform {
+    std::unique_ptr<UserFolders> folders;
+    std::unique_ptr<GlobalShortcut> shortcut;
+    std::unique_ptr<Autostart> autostart;
+    std::unique_ptr<Opener> opener;
+    /// Gathers the installed applications; runs on the catalogue scan thread. May be empty.
+    SearchService::CatalogueScan catalogue_scan;
+};
+
+}  // namespace zoralt

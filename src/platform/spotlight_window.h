@@ -1,0 +1,26 @@
+// The steps the launcher's one window can take. The order in which they are combined (show,
+// toggle, the blur rule) is the program's own logic and lives in app/spotlight.h.
+#pragma once
+
+#include <optional>
+
+namespace zoralt {
+
+class SpotlightWindow {
+public:
+    virtual ~SpotlightWindow() = default;
+
+    // Each step is called on the main thread; its failure is skipped silently.
+    virtual void show() = 0;
+    virtual void restore() = 0;
+    virtual void focus() = 0;
+    /// Centres the frame on the work area of the monitor nearest to the window's position.
+    virtual void centre() = 0;
+    virtual void hide() = 0;
+
+    /// Nothing when the question cannot be answered.
+    virtual std::optional<bool> is_visible() const = 0;
+    virtual std::optional<bool> has_focus() const = 0;
+};
+
+}  // namespace zoralt

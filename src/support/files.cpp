@@ -1,0 +1,86 @@
+#include "support/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace zoralt {
+namespace {
+
+std::string system_message(int error_number) { return std::strerror(error_number); }
+
+std::string temporary_name_for(const std::filesystem::path& path) {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::ostringstream name;
+    name << '.' << path.filename().string() << '.' << std::hex << generator() << ".tmp";
+    return (path.parent_path() / name.str()).string();
+}
+
+bool write_all(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const auto written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        content.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return content.str();
+}
+
+Status create_private_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return ok_status();
+    const auto parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        auto made = create_private_folder(parent);
+        if (!made) return made;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_message(errno));
+    return ok_status();
+}
+
+Status replace_file(const std::filesystem::path& path, std::string_view content) {
+    const auto temporary = temporary_name_for(path);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(system_message(errno));
+    const bool written = write_all(fd, content) && ::fsync(fd) == 0;
+    const int write_error = errno;
+    if (::close(fd) != 0 || !written) {
+        const int error = written ? errno : write_error;
+        ::unlink(temporary.c_str());
+        return fail(system_message(error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return fail(system_message(error));
+    }
+    // Make the rename itself durable; failing here loses nothing that was there before.
+    const int folder_fd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        ::fsync(folder_fd);
+        ::close(folder_fd);
+    }
+    return ok_status();
+}
+
+}  // namespace zoralt

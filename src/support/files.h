@@ -1,0 +1,26 @@
+// Reading and safely replacing the small files Zoralt owns.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace zoralt {
+
+/// The whole content of a file, or nothing when it is missing or cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+/// Creates `folder` and its missing parents; folders it creates are owner-only (0700).
+/// Answers the system's description of the failure.
+Status create_private_folder(const std::filesystem::path& folder);
+
+/// Replaces the content of `path` with `content` through a temporary file in the same folder and
+/// a rename, so a crash or a full disk leaves either the old file or the new one, never a
+/// truncated one. The file is created owner-only (0600). The folder must exist.
+/// Answers the system's description of the failure.
+Status replace_file(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace zoralt

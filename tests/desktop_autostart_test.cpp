@@ -1,0 +1,149 @@
+#include "platform/linux/desktop_autostart.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/linux/gio_opener.h"
+#include "support/files.h"
+#include "support/temp_home.h"
+
+namespace zoralt {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::ScopedEnv;
+using testing::TempHome;
+using testing::write_text_file;
+
+class DesktopAutostartTest : public ::testing::Test {
+protected:
+    fs::path entry() const { return m_home.config_home() / "autostart" / "Zoralt.desktop"; }
+
+    TempHome m_home;
+    DesktopAutostart m_autostart{"/usr/lib/zoralt/zoralt"};
+};
+
+TEST_F(DesktopAutostartTest, EnableWritesAnEntryThatStartsHidden) {
+    EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(false));
+
+    ASSERT_TRUE(m_autostart.enable().ok());
+    EXPECT_EQ(read_file(entry()), std::optional<std::string>("[Desktop Entry]\n"
+                                                             "Type=Application\n"
+                                                             "Name=Zoralt\n"
+                                                             "Exec=/usr/lib/zoralt/zoralt --autostart\n"
+                                                             "Terminal=false\n"
+                                                             "X-GNOME-Autostart-enabled=true\n"));
+    EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(true));
+}
+
+TEST_F(DesktopAutostartTest, ExecQuotesAndEscapesReservedCharacters) {
+    const struct {
+        const char* executable;
+        const char* exec_line;
+    } cases[] = {
+        {"/opt/My Apps/zoralt", R"(Exec="/opt/My Apps/zoralt" --autostart)"},
+        {"/opt/100%/zoralt", "Exec=/opt/100%%/zoralt --autostart"},
+        {R"(/opt/a"b/zoralt)", R"(Exec="/opt/a\\"b/zoralt" --autostart)"},
+        {"/opt/$HOME/`x`/zoralt", R"(Exec="/opt/\\$HOME/\\`x\\`/zoralt" --autostart)"},
+        {R"(/opt/back\slash/zoralt)", R"(Exec="/opt/back\\\\slash/zoralt" --autostart)"},
+        {"/opt/it's;(here)/zoralt", R"(Exec="/opt/it's;(here)/zoralt" --autostart)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(DesktopAutostart(c.executable).enable().ok()) << c.executable;
+        EXPECT_THAT(read_file(entry()).value_or(""), HasSubstr(std::string("\n") + c.exec_line + "\n")) << c.executable;
+    }
+}
+
+// The real check of the quoting: a desktop-entry reader must start exactly this executable, with
+// "--autostart" as its only argument, however odd its path. ("%" is left to the table above:
+// GIO looks the program up before it undoes the "%%" escape, so it cannot find such a path.)
+TEST_F(DesktopAutostartTest, EntryStartsTheExecutableThroughADesktopEntryReader) {
+    ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    const auto record = m_home.home() / "record.txt";
+    const auto executable = m_home.home() / R"(odd "dir" $HOME `x` back\slash it's #1 (a|b) <c> & ~;*?)" / "zoralt";
+    write_text_file(executable, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + record.string() + ".tmp'\nmv '" +
+                                    record.string() + ".tmp' '" + record.string() + "'\n");
+    fs::permissions(executable, fs::perms::owner_all);
+
+    ASSERT_TRUE(DesktopAutostart(executable).enable().ok());
+    const auto started = GioOpener().open_path(entry().string());
+    ASSERT_TRUE(started.ok()) << started.error() << "\n" << read_file(entry()).value_or("");
+
+    std::optional<std::string> recorded;
+    for (int attempt = 0; attempt < 500 && !recorded; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        recorded = read_file(record);
+    }
+    EXPECT_EQ(recorded, std::optional<std::string>(executable.string() + "\n--autostart\n"));
+}
+
+TEST_F(DesktopAutostartTest, EntrySwitchedOffByTheDesktopReadsAsDisabled) {
+    const struct {
+        const char* content;
+        bool enabled;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=zoralt --autostart\nHidden=true\n", false},
+        {"[Desktop Entry]\nType=Application\nExec=zoralt --autostart\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nType=Application\nExec=zoralt --autostart\nHidden=false\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=zoralt --autostart\n", true},
+        {"[Desktop Entry]\nExec=zoralt\n[Desktop Action x]\nHidden=true\nX-GNOME-Autostart-enabled=false\n", true},
+        {"not a desktop entry\n", false},
+    };
+    for (const auto& c : cases) {
+        write_text_file(entry(), c.content);
+        EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(c.enabled)) << c.content;
+    }
+
+    // Enabling again replaces the switched-off entry.
+    write_text_file(entry(), "[Desktop Entry]\nHidden=true\n");
+    ASSERT_TRUE(m_autostart.enable().ok());
+    EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(true));
+}
+
+TEST_F(DesktopAutostartTest, DisableRemovesTheEntryAndReportsAMissingOne) {
+    ASSERT_TRUE(m_autostart.enable().ok());
+    ASSERT_TRUE(m_autostart.disable().ok());
+    EXPECT_FALSE(fs::exists(entry()));
+    EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(false));
+
+    const auto again = m_autostart.disable();
+    ASSERT_FALSE(again.ok());
+    EXPECT_THAT(again.error(), HasSubstr("No such file"));
+}
+
+TEST_F(DesktopAutostartTest, FollowsTheEnvironmentAtEachCall) {
+    {
+        ScopedEnv no_config_home("XDG_CONFIG_HOME", std::nullopt);
+        ASSERT_TRUE(m_autostart.enable().ok());
+        EXPECT_TRUE(fs::exists(m_home.home() / ".config" / "autostart" / "Zoralt.desktop"));
+    }
+    {
+        const auto elsewhere = m_home.home() / "elsewhere";
+        ScopedEnv other_config_home("XDG_CONFIG_HOME", elsewhere.string());
+        EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(false));
+        ASSERT_TRUE(m_autostart.enable().ok());
+        EXPECT_TRUE(fs::exists(elsewhere / "autostart" / "Zoralt.desktop"));
+    }
+    {
+        ScopedEnv no_config_home("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnv no_home("HOME", std::nullopt);
+        EXPECT_FALSE(m_autostart.enable().ok());
+        EXPECT_FALSE(m_autostart.disable().ok());
+        EXPECT_EQ(m_autostart.is_enabled(), std::nullopt);
+    }
+}
+
+TEST_F(DesktopAutostartTest, UnreadableEntryCannotBeAnswered) {
+    fs::create_directories(entry());
+    EXPECT_EQ(m_autostart.is_enabled(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zoralt

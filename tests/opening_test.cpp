@@ -1,0 +1,74 @@
+#include "services/opening.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/opener.h"
+
+namespace zoralt {
+namespace {
+
+TEST(IsAppId, LooksAtTheTextAlone) {
+    const struct {
+        std::string text;
+        bool expected;
+    } cases[] = {
+        {"uwp:Microsoft.WindowsCalculator_8wekyb3d8bbwe!App", true},
+        {"Microsoft.WindowsCalculator_8wekyb3d8bbwe!App", true},
+        {"uwp:NoExclamationMark", true},
+        {R"(C:\Users\me\Downloads\wow!.txt)", true},
+        {"!", true},
+        {R"(C:\Users\me\report.pdf)", false},
+        {"Microsoft.WindowsCalculator_8wekyb3d8bbwe", false},
+        {"UWP:Upper.Case.Prefix", false},
+        {"x uwp:not at the start", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_app_id(c.text), c.expected) << c.text;
+}
+
+ProgramStart explorer(std::string argument, std::string error_prefix) {
+    return ProgramStart{"explorer", {std::move(argument)}, std::move(error_prefix)};
+}
+
+TEST(WindowsOpenPathPlan, AppIdsStartTheAppsFolderEntryWithOrWithoutPrefix) {
+    const auto expected = explorer(R"(shell:AppsFolder\Contoso.Notes_8wekyb3d8bbwe!App)", kFailedToLaunchApp);
+    EXPECT_EQ(windows_open_path_plan("uwp:Contoso.Notes_8wekyb3d8bbwe!App"), OpenPlan(expected));
+    EXPECT_EQ(windows_open_path_plan("Contoso.Notes_8wekyb3d8bbwe!App"), OpenPlan(expected));
+
+    EXPECT_EQ(windows_open_path_plan("uwp:Contoso.Notes"),
+              OpenPlan(explorer(R"(shell:AppsFolder\Contoso.Notes)", kFailedToLaunchApp)));
+    // Only one leading prefix is removed; the rest of the id is passed through untouched.
+    EXPECT_EQ(windows_open_path_plan("uwp:uwp:X!Y"),
+              OpenPlan(explorer(R"(shell:AppsFolder\uwp:X!Y)", kFailedToLaunchApp)));
+    EXPECT_EQ(windows_open_path_plan(R"(C:\Music\Hey!.mp3)"),
+              OpenPlan(explorer(R"(shell:AppsFolder\C:\Music\Hey!.mp3)", kFailedToLaunchApp)));
+}
+
+TEST(WindowsOpenPathPlan, EverythingElseGoesToTheShellUnchanged) {
+    for (const std::string path : {R"(C:\Users\me\report.pdf)", R"(C:\Users\me\Projects)",
+                                   "Contoso.Notes_8wekyb3d8bbwe", R"(relative\name with spaces.txt)"})
+        EXPECT_EQ(windows_open_path_plan(path), OpenPlan(ShellOpen{path})) << path;
+}
+
+TEST(WindowsShowInFolderPlan, ChoosesByKind) {
+    const struct {
+        std::string path;
+        RevealedKind kind;
+        ProgramStart expected;
+    } cases[] = {
+        {R"(C:\Users\me\My Report, final.pdf)", RevealedKind::RegularFile,
+         explorer(R"(/select,"C:\Users\me\My Report, final.pdf")", "")},
+        {R"(C:\Users\me\Projects)", RevealedKind::Other, explorer(R"(C:\Users\me\Projects)", "")},
+        {R"(C:\does\not\exist.txt)", RevealedKind::Other, explorer(R"(C:\does\not\exist.txt)", "")},
+        {"uwp:Contoso.Notes_8wekyb3d8bbwe!App", RevealedKind::AppId,
+         explorer(R"(shell:AppsFolder\Contoso.Notes_8wekyb3d8bbwe!App)", kFailedToLaunchApp)},
+        {R"(C:\Music\Hey!.mp3)", RevealedKind::AppId,
+         explorer(R"(shell:AppsFolder\C:\Music\Hey!.mp3)", kFailedToLaunchApp)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(windows_show_in_folder_plan(c.path, c.kind), OpenPlan(c.expected)) << c.path;
+}
+
+}  // namespace
+}  // namespace zoralt

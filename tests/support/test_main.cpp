@@ -1,0 +1,34 @@
+// The main of every test program: before any test runs, HOME and the XDG folders point into the
+// build tree and no display or session bus is reachable, so nothing can touch the real user's
+// files or desktop even where a test forgets to set up its own temporary folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#ifndef ZORALT_TEST_HOME
+#error "ZORALT_TEST_HOME must name the shared test home"
+#endif
+
+int main(int argc, char** argv) {
+    const std::filesystem::path home = ZORALT_TEST_HOME;
+    const std::pair<const char*, std::filesystem::path> folders[] = {
+        {"HOME", home},
+        {"XDG_CONFIG_HOME", home / ".config"},
+        {"XDG_DATA_HOME", home / ".local/share"},
+        {"XDG_CACHE_HOME", home / ".cache"},
+        {"XDG_DATA_DIRS", home / ".local/system-share"},
+        {"XDG_RUNTIME_DIR", home / "run"},
+    };
+    for (const auto& [name, folder] : folders) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        ::setenv(name, folder.c_str(), 1);
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

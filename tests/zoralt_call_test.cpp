@@ -1,0 +1,81 @@
+// zoralt-call, run as a separate program the way scripts use it.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+
+#include "support/temp_home.h"
+
+extern char** environ;
+
+namespace zoralt {
+namespace {
+
+using testing::TempHome;
+using testing::write_text_file;
+
+struct Run {
+    int status = -1;
+    std::string out;
+};
+
+Run zoralt_call(std::vector<std::string> args) {
+    const char* program = ZORALT_CALL_PATH;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (spawned != 0) throw std::runtime_error("cannot start zoralt-call");
+    Run run;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(ZoraltCall, PrintsAnswersWithTheirExitCodes) {
+    TempHome home;
+    EXPECT_EQ(zoralt_call({"get_app_version"}).out, "\"1.0.5\"\n");
+    EXPECT_EQ(zoralt_call({"get_app_version"}).status, 0);
+
+    const auto unknown = zoralt_call({"get_app_Version"});
+    EXPECT_EQ(unknown.out, "\"Command get_app_Version not found\"\n");
+    EXPECT_EQ(unknown.status, 1);
+
+    EXPECT_EQ(zoralt_call({}).status, 2);
+    EXPECT_EQ(zoralt_call({"a", "{}", "extra"}).status, 2);
+}
+
+TEST(ZoraltCall, UsesTheLaunchersDataFolderAndSearchRoots) {
+    TempHome home;
+    write_text_file(home.data_home() / "app.kelvane.zoralt" / "zor_config.json",
+                    R"({"shortcut":"Ctrl+K","theme":"dark","hide_on_blur":false})");
+    EXPECT_EQ(zoralt_call({"get_config"}).out,
+              "{\"shortcut\":\"Ctrl+K\",\"hide_on_blur\":false,\"theme\":\"dark\",\"autostart\":false}\n");
+
+    write_text_file(home.home() / "Documents" / "Quarterly Report.pdf", std::string(1280, 'x'));
+    const auto found = zoralt_call({"search_computer", R"({"query":"report"})"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "[{\"id\":\"" + (home.home() / "Documents/Quarterly Report.pdf").string() +
+                             "\",\"name\":\"Quarterly Report.pdf\",\"path\":\"" +
+                             (home.home() / "Documents/Quarterly Report.pdf").string() +
+                             "\",\"category\":\"Document\",\"icon\":\"📄\",\"size_str\":\"1.2 KB\"}]\n");
+}
+
+}  // namespace
+}  // namespace zoralt
