@@ -20,9 +20,9 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-const std::string k_rocket = "\xF0\x9F\x9A\x80";
-const std::string k_page = "\xF0\x9F\x93\x84";
-const std::string k_folder = "\xF0\x9F\x93\x81";
+const std::string kRocket = "\xF0\x9F\x9A\x80";
+const std::string kPage = "\xF0\x9F\x93\x84";
+const std::string kFolder = "\xF0\x9F\x93\x81";
 
 class FakeFolders : public UserFolders {
 public:
@@ -37,7 +37,7 @@ public:
 };
 
 SearchResult application(const std::string& name, const std::string& path) {
-    return SearchResult{path, name, path, "Application", k_rocket, std::nullopt};
+    return SearchResult{path, name, path, "Application", kRocket, std::nullopt};
 }
 
 std::vector<std::string> names_of(const std::vector<SearchResult>& results) {
@@ -103,10 +103,10 @@ TEST_F(SearchServiceTest, RecordsCarryKindSizeAndFullPath) {
         std::optional<std::string> size;
     };
     const Case cases[] = {
-        {"NOTES", file("Documents/notes"), "File", k_page, "0 B"},
-        {" report ", file("Downloads/Report.PDF", 1280), "Document", k_page, "1.2 KB"},
-        {"holiday", folder("Pictures/Trips/Holiday 2024"), "Folder", k_folder, std::nullopt},
-        {"desk", home() / "Desktop", "Folder", k_folder, std::nullopt},  // a root is an entry too
+        {"NOTES", file("Documents/notes"), "File", kPage, "0 B"},
+        {" report ", file("Downloads/Report.PDF", 1280), "Document", kPage, "1.2 KB"},
+        {"holiday", folder("Pictures/Trips/Holiday 2024"), "Folder", kFolder, std::nullopt},
+        {"desk", home() / "Desktop", "Folder", kFolder, std::nullopt},  // a root is an entry too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -118,7 +118,7 @@ TEST_F(SearchServiceTest, RecordsCarryKindSizeAndFullPath) {
 
     const std::string path = (home() / "Pictures/Trips/Holiday 2024").string();
     EXPECT_EQ(to_json(search("holiday").at(0)).dump(), R"({"id":")" + path + R"(","name":"Holiday 2024","path":")" +
-                                                           path + R"(","category":"Folder","icon":")" + k_folder +
+                                                           path + R"(","category":"Folder","icon":")" + kFolder +
                                                            R"(","size_str":null})");
 }
 

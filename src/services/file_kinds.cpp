@@ -8,45 +8,45 @@
 namespace zoralt {
 namespace {
 
-constexpr std::string_view k_rocket = "\U0001F680";
-constexpr std::string_view k_page = "\U0001F4C4";
+constexpr std::string_view kRocket = "\U0001F680";
+constexpr std::string_view kPage = "\U0001F4C4";
 
 struct KindRow {
     std::string_view extension;
     FileKind kind;
 };
 
-constexpr FileKind k_application{"Application", k_rocket};
-constexpr FileKind k_document{"Document", k_page};
-constexpr FileKind k_spreadsheet{"Spreadsheet", "\U0001F4CA"};
+constexpr FileKind kApplication{"Application", kRocket};
+constexpr FileKind kDocument{"Document", kPage};
+constexpr FileKind kSpreadsheet{"Spreadsheet", "\U0001F4CA"};
 // These two carry the emoji presentation selector, as the page shows them.
-constexpr FileKind k_presentation{"Presentation", "\U0001F4FD\uFE0F"};
-constexpr FileKind k_image{"Image", "\U0001F5BC\uFE0F"};
-constexpr FileKind k_video{"Video", "\U0001F3AC"};
-constexpr FileKind k_audio{"Audio", "\U0001F3B5"};
-constexpr FileKind k_archive{"Archive", "\U0001F4E6"};
-constexpr FileKind k_code{"Code", "\U0001F4BB"};
-constexpr FileKind k_file{"File", k_page};
-constexpr FileKind k_folder{"Folder", "\U0001F4C1"};
+constexpr FileKind kPresentation{"Presentation", "\U0001F4FD\uFE0F"};
+constexpr FileKind kImage{"Image", "\U0001F5BC\uFE0F"};
+constexpr FileKind kVideo{"Video", "\U0001F3AC"};
+constexpr FileKind kAudio{"Audio", "\U0001F3B5"};
+constexpr FileKind kArchive{"Archive", "\U0001F4E6"};
+constexpr FileKind kCode{"Code", "\U0001F4BB"};
+constexpr FileKind kFile{"File", kPage};
+constexpr FileKind kFolder{"Folder", "\U0001F4C1"};
 
-constexpr std::array k_kinds = {
-    KindRow{"exe", k_application},  KindRow{"lnk", k_application},   KindRow{"bat", k_application},
-    KindRow{"cmd", k_application},  KindRow{"ps1", k_application},   KindRow{"pdf", k_document},
-    KindRow{"doc", k_document},     KindRow{"docx", k_document},     KindRow{"txt", k_document},
-    KindRow{"rtf", k_document},     KindRow{"md", k_document},       KindRow{"epub", k_document},
-    KindRow{"xls", k_spreadsheet},  KindRow{"xlsx", k_spreadsheet},  KindRow{"csv", k_spreadsheet},
-    KindRow{"ppt", k_presentation}, KindRow{"pptx", k_presentation}, KindRow{"png", k_image},
-    KindRow{"jpg", k_image},        KindRow{"jpeg", k_image},        KindRow{"gif", k_image},
-    KindRow{"svg", k_image},        KindRow{"ico", k_image},         KindRow{"bmp", k_image},
-    KindRow{"webp", k_image},       KindRow{"mp4", k_video},         KindRow{"mkv", k_video},
-    KindRow{"mov", k_video},        KindRow{"avi", k_video},         KindRow{"wmv", k_video},
-    KindRow{"mp3", k_audio},        KindRow{"wav", k_audio},         KindRow{"aac", k_audio},
-    KindRow{"ogg", k_audio},        KindRow{"m4a", k_audio},         KindRow{"flac", k_audio},
-    KindRow{"zip", k_archive},      KindRow{"rar", k_archive},       KindRow{"tar", k_archive},
-    KindRow{"7z", k_archive},       KindRow{"gz", k_archive},        KindRow{"c", k_code},
-    KindRow{"rs", k_code},          KindRow{"ts", k_code},           KindRow{"js", k_code},
-    KindRow{"py", k_code},          KindRow{"css", k_code},          KindRow{"cpp", k_code},
-    KindRow{"html", k_code},        KindRow{"json", k_code},         KindRow{"toml", k_code},
+constexpr std::array kKinds = {
+    KindRow{"exe", kApplication},  KindRow{"lnk", kApplication},   KindRow{"bat", kApplication},
+    KindRow{"cmd", kApplication},  KindRow{"ps1", kApplication},   KindRow{"pdf", kDocument},
+    KindRow{"doc", kDocument},     KindRow{"docx", kDocument},     KindRow{"txt", kDocument},
+    KindRow{"rtf", kDocument},     KindRow{"md", kDocument},       KindRow{"epub", kDocument},
+    KindRow{"xls", kSpreadsheet},  KindRow{"xlsx", kSpreadsheet},  KindRow{"csv", kSpreadsheet},
+    KindRow{"ppt", kPresentation}, KindRow{"pptx", kPresentation}, KindRow{"png", kImage},
+    KindRow{"jpg", kImage},        KindRow{"jpeg", kImage},        KindRow{"gif", kImage},
+    KindRow{"svg", kImage},        KindRow{"ico", kImage},         KindRow{"bmp", kImage},
+    KindRow{"webp", kImage},       KindRow{"mp4", kVideo},         KindRow{"mkv", kVideo},
+    KindRow{"mov", kVideo},        KindRow{"avi", kVideo},         KindRow{"wmv", kVideo},
+    KindRow{"mp3", kAudio},        KindRow{"wav", kAudio},         KindRow{"aac", kAudio},
+    KindRow{"ogg", kAudio},        KindRow{"m4a", kAudio},         KindRow{"flac", kAudio},
+    KindRow{"zip", kArchive},      KindRow{"rar", kArchive},       KindRow{"tar", kArchive},
+    KindRow{"7z", kArchive},       KindRow{"gz", kArchive},        KindRow{"c", kCode},
+    KindRow{"rs", kCode},          KindRow{"ts", kCode},           KindRow{"js", kCode},
+    KindRow{"py", kCode},          KindRow{"css", kCode},          KindRow{"cpp", kCode},
+    KindRow{"html", kCode},        KindRow{"json", kCode},         KindRow{"toml", kCode},
 };
 
 // Formats `value` with a fixed number of decimals; std::to_chars rounds the exact binary value
@@ -70,17 +70,17 @@ std::optional<std::string_view> file_extension(std::string_view name) {
 
 FileKind file_kind(std::string_view name) {
     const auto extension = file_extension(name);
-    if (!extension || extension->empty() || !is_valid_utf8(*extension)) return k_file;
+    if (!extension || extension->empty() || !is_valid_utf8(*extension)) return kFile;
     const std::string lower = to_lower(*extension);
-    for (const auto& row : k_kinds) {
+    for (const auto& row : kKinds) {
         if (row.extension == lower) return row.kind;
     }
-    return k_file;
+    return kFile;
 }
 
-FileKind folder_kind() { return k_folder; }
+FileKind folder_kind() { return kFolder; }
 
-FileKind application_kind() { return k_application; }
+FileKind application_kind() { return kApplication; }
 
 std::string size_string(std::uint64_t bytes) {
     constexpr std::uint64_t kib = 1024;

@@ -14,7 +14,7 @@ namespace zoralt {
 namespace {
 
 // The root is depth 0; entries at this depth are matched, and directories there are not entered.
-constexpr int k_max_depth = 4;
+constexpr int kMaxDepth = 4;
 
 bool is_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -75,7 +75,7 @@ public:
             if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
             const std::string_view name(raw);
             if (!visit(name)) continue;
-            if (depth + 1 >= k_max_depth || !is_real_directory(dir, *entry)) continue;
+            if (depth + 1 >= kMaxDepth || !is_real_directory(dir, *entry)) continue;
 
             // O_NOFOLLOW: a directory swapped for a link since it was listed is not entered.
             const int child_fd = openat(dirfd(dir), raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -14,8 +14,8 @@
 namespace zoralt {
 namespace {
 
-constexpr std::size_t k_search_root_count = 5;  // Desktop, Downloads, Documents, Pictures, Videos
-constexpr std::size_t k_result_limit = 15;
+constexpr std::size_t kSearchRootCount = 5;  // Desktop, Downloads, Documents, Pictures, Videos
+constexpr std::size_t kResultLimit = 15;
 
 // One application or file that matched, pointing into the lists it came from.
 struct Candidate {
@@ -39,7 +39,7 @@ struct ScoredApplication {
 SearchService::SearchService(const UserFolders& folders, CatalogueScan scan)
     : m_folders(folders),
       m_catalogue(std::make_shared<Catalogue>()),
-      m_pool(std::make_unique<WorkerPool>(WorkerPool::size_for(k_search_root_count))) {
+      m_pool(std::make_unique<WorkerPool>(WorkerPool::size_for(kSearchRootCount))) {
     // The whole list is replaced in one critical section, so a search sees it empty or complete.
     const auto publish = [](Catalogue& catalogue, std::vector<SearchResult>* records) {
         {
@@ -120,7 +120,7 @@ std::vector<SearchResult> SearchService::search_computer(std::string_view query)
     }
 
     // A stable sort by score, cut to the limit: ties are broken by the order above.
-    const auto kept = std::min(candidates.size(), k_result_limit);
+    const auto kept = std::min(candidates.size(), kResultLimit);
     std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end(),
                       [](const Candidate& a, const Candidate& b) {
                           return a.score != b.score ? a.score > b.score : a.order < b.order;
