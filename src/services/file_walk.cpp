@@ -16,10 +16,6 @@ namespace {
 // The root is depth 0; entries at this depth are matched, and directories there are not entered.
 constexpr int kMaxDepth = 4;
 
-bool is_ascii(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Lower-cases `name` into `out`, reusing its buffer: almost every name on disk is ASCII, and the
 // walk sees hundreds of thousands of them. False when the name is not valid UTF-8.
 bool lower_name(std::string_view name, std::string& out) {

@@ -19,11 +19,11 @@ void append_utf8(std::string& out, utf8proc_int32_t code_point) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 }
 
+}  // namespace
+
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view text) {
     size_t pos = 0;

@@ -6,6 +6,9 @@
 
 namespace zoralt {
 
+/// True when every byte of `text` is ASCII.
+bool is_ascii(std::string_view text);
+
 /// True when `text` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
