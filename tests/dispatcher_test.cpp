@@ -5,6 +5,7 @@
 
 #include "app/backend.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_system.h"
 #include "support/temp_home.h"
 
 namespace zoralt {
@@ -33,7 +34,10 @@ struct FakeBackend {
         auto o = std::make_unique<FakeOpener>();
         opener = o.get();
         platform.opener = std::move(o);
+        platform.processes = std::make_unique<FakeProcessTable>();
+        platform.programs = std::make_unique<FakeProgramStarter>();
         backend = std::make_unique<Backend>(std::move(platform));
+        backend->start_clipboard_service(nullptr, /*start_monitor=*/false);
     }
 
     Answer call(std::string_view command, std::string_view args = "{}") {
@@ -96,9 +100,9 @@ TEST_F(DispatcherTest, AnswersResultsAsCompactJson) {
 }
 
 TEST_F(DispatcherTest, CommandsOfLaterServicesSayTheyAreNotAvailableYet) {
-    EXPECT_EQ(fake.call("get_running_processes"), error("Command get_running_processes is not available yet"));
-    EXPECT_EQ(fake.call("get_running_processes", R"({"query":null})"),
-              error("Command get_running_processes is not available yet"));
+    EXPECT_EQ(fake.call("save_clipboard_image"), error("Command save_clipboard_image is not available yet"));
+    EXPECT_EQ(fake.call("save_clipboard_image", R"({"base64Data":null})"),
+              error("Command save_clipboard_image is not available yet"));
     // Their arguments are still checked first.
     EXPECT_EQ(fake.call("delete_snippet", "{}"),
               error("invalid args `id` for command `delete_snippet`: command delete_snippet missing required key id"));
@@ -107,11 +111,7 @@ TEST_F(DispatcherTest, CommandsOfLaterServicesSayTheyAreNotAvailableYet) {
 TEST_F(DispatcherTest, EveryTableCommandIsBoundOrKnownToComeLater) {
     EXPECT_EQ(command_table().size(), 30u);
     const std::vector<std::string_view> later{
-        "get_running_processes", "kill_process", "kill_processes_by_name", "lock_screen", "sleep_system",
-        "restart_system", "shutdown_system", "empty_recycle_bin", "get_clipboard_history", "search_clipboard",
-        "copy_to_clipboard", "delete_clipboard_item", "clear_clipboard_history", "get_clipboard_image",
-        "save_clipboard_image", "save_clipboard_image_as_pdf", "copy_clipboard_image_as_base64", "get_snippets",
-        "save_snippet", "delete_snippet"};
+        "get_clipboard_image", "save_clipboard_image", "save_clipboard_image_as_pdf", "copy_clipboard_image_as_base64"};
     EXPECT_EQ(fake.backend->dispatcher().commands_without_handler(), later);
 }
 

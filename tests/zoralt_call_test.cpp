@@ -77,5 +77,18 @@ TEST(ZoraltCall, UsesTheLaunchersDataFolderAndSearchRoots) {
                              "\",\"category\":\"Document\",\"icon\":\"📄\",\"size_str\":\"1.2 KB\"}]\n");
 }
 
+TEST(ZoraltCall, SnippetsAndHistoryPersistAcrossCalls) {
+    TempHome home;
+    ASSERT_EQ(zoralt_call({"save_snippet", R"({"snippet":{"id":"","trigger":"!sig","title":"Signature","content":"Best,\nA","created_at":5}})"}).out,
+              "null\n");
+    const auto snippets = zoralt_call({"get_snippets"}).out;
+    EXPECT_NE(snippets.find(R"("trigger":"!sig","title":"Signature","content":"Best,\nA","created_at":5})"), std::string::npos);
+    EXPECT_NE(snippets.find(R"("trigger":"!email")"), std::string::npos);  // the defaults reach the file too
+    EXPECT_EQ(zoralt_call({"clear_clipboard_history"}).out, "null\n");
+    EXPECT_EQ(zoralt_call({"get_clipboard_history"}).out, "[]\n");
+    const auto copied = zoralt_call({"copy_to_clipboard", R"({"content":"x"})"});
+    EXPECT_EQ(copied.status, 1);
+}
+
 }  // namespace
 }  // namespace zoralt

@@ -1,9 +1,6 @@
 #include "app/app_config.h"
 
-#include <set>
-#include <vector>
-
-#include "support/unicode.h"
+#include "support/strict_json.h"
 
 namespace zoralt {
 namespace {
@@ -52,25 +49,9 @@ Result<AppConfig> app_config_from_json(const Json& value) {
 }
 
 std::optional<AppConfig> parse_config_file(std::string_view text) {
-    // The JSON reader would silently skip a byte-order mark and keep the last of two equal keys;
-    // the settings file allows neither.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF" || !is_valid_utf8(text)) return std::nullopt;
-    bool duplicate_key = false;
-    std::vector<std::set<std::string>> keys_per_object;
-    const Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start: keys_per_object.emplace_back(); break;
-            case Json::parse_event_t::object_end: keys_per_object.pop_back(); break;
-            case Json::parse_event_t::key:
-                if (!keys_per_object.back().insert(parsed.get<std::string>()).second) duplicate_key = true;
-                break;
-            default: break;
-        }
-        return true;
-    };
-    const Json document = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-    if (document.is_discarded() || duplicate_key) return std::nullopt;
-    auto config = app_config_from_json(document);
+    const auto document = parse_strict_json(text);
+    if (!document) return std::nullopt;
+    auto config = app_config_from_json(*document);
     if (!config) return std::nullopt;
     return config.value();
 }

@@ -7,6 +7,7 @@ namespace zoralt {
 Backend::Backend(Platform platform)
     : m_platform(std::move(platform)),
       m_search(*m_platform.folders, m_platform.catalogue_scan),
+      m_system(*m_platform.processes, *m_platform.programs, m_platform.trash.get(), m_platform.system_tools),
       m_shortcut(*m_platform.shortcut),
       m_settings(*m_platform.folders, m_shortcut, *m_platform.autostart),
       m_spotlight(nullptr, m_events, m_settings),
@@ -14,6 +15,16 @@ Backend::Backend(Platform platform)
     add_config_commands(m_dispatcher, m_settings);
     add_window_commands(m_dispatcher, m_spotlight);
     add_search_commands(m_dispatcher, m_search, *m_platform.opener);
+    add_system_commands(m_dispatcher, m_system);
+}
+
+ClipboardService& Backend::start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor) {
+    // Without a resolvable data folder the files go to the working folder rather than nowhere.
+    const auto folder = m_platform.folders->data_folder().value_or(".");
+    m_clipboard = std::make_unique<ClipboardService>(folder, std::move(clipboard));
+    add_clipboard_commands(m_dispatcher, *m_clipboard);
+    if (start_monitor) m_clipboard->start_monitor();
+    return *m_clipboard;
 }
 
 }  // namespace zoralt

@@ -10,7 +10,9 @@
 #include "commands/dispatcher.h"
 #include "commands/event_hub.h"
 #include "platform/platform.h"
+#include "services/clipboard_service.h"
 #include "services/search_service.h"
+#include "services/system_service.h"
 
 namespace zoralt {
 
@@ -24,24 +26,33 @@ public:
     Dispatcher& dispatcher() { return m_dispatcher; }
     EventHub& events() { return m_events; }
     SearchService& search() { return m_search; }
+    SystemService& system() { return m_system; }
     Settings& settings() { return m_settings; }
     ShortcutRegistrar& shortcut() { return m_shortcut; }
     Spotlight& spotlight() { return m_spotlight; }
     const UserFolders& folders() const { return *m_platform.folders; }
+
+    /// Creates the clipboard service (history, snippets, last-seen text) and binds its commands.
+    /// The launcher does this inside its set-up hook and starts the monitor; the command-line
+    /// companion does it at once, without a monitor. `clipboard` may be null. Call it once.
+    ClipboardService& start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor);
 
     /// Gives the spotlight operations their window once the event loop has made it.
     void attach_window(SpotlightWindow* window) { m_spotlight.attach_window(window); }
 
 private:
     // Members are constructed in declaration order, which is the start-up order: the search
-    // service (and with it the catalogue scan) first, then the facilities and the bridge.
+    // service (and with it the catalogue scan) first, the system service (and with it the first
+    // process snapshot) next, then the facilities and the bridge.
     Platform m_platform;
     SearchService m_search;
+    SystemService m_system;
     EventHub m_events;
     ShortcutRegistrar m_shortcut;
     Settings m_settings;
     Spotlight m_spotlight;
     Dispatcher m_dispatcher;
+    std::unique_ptr<ClipboardService> m_clipboard;  // made by start_clipboard_service
 };
 
 }  // namespace zoralt

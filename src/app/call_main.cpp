@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     const std::string_view args = argc == 3 ? std::string_view(argv[2]) : std::string_view("{}");
 
     zoralt::Backend backend(zoralt::make_linux_platform(zoralt::X11GlobalShortcut::with_own_connection()));
+    // The history and snippets without a monitor: a one-shot call records nothing itself.
+    backend.start_clipboard_service(nullptr, /*start_monitor=*/false);
     // The launcher answers searches long after its catalogue scan; a one-shot call must wait.
     if (command == "search_computer") backend.search().wait_for_catalogue();
     const auto answer = backend.dispatcher().handle(command, args);

@@ -3,6 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "services/record_json.h"
+
 namespace zoralt {
 namespace {
 
@@ -16,27 +18,6 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 
 std::string expected(const Json& value, std::string_view what) {
     return "invalid type: " + describe_json_type(value) + ", expected " + std::string(what);
-}
-
-Result<SnippetItem> snippet_from_json(const Json& value) {
-    if (!value.is_object()) return fail(expected(value, "a SnippetItem object"));
-    SnippetItem snippet;
-    for (auto [key, target] : {std::pair{"id", &snippet.id}, std::pair{"trigger", &snippet.trigger},
-                               std::pair{"title", &snippet.title}, std::pair{"content", &snippet.content}}) {
-        const auto found = value.find(key);
-        if (found == value.end()) return fail(std::string("missing field `") + key + "`");
-        if (!found->is_string()) return fail(std::string("field `") + key + "`: " + expected(*found, "a string"));
-        *target = found->get<std::string>();
-    }
-    const auto created_at = value.find("created_at");
-    if (created_at == value.end()) return fail("missing field `created_at`");
-    if (created_at->is_number_integer() &&
-        (!created_at->is_number_unsigned() ||
-         created_at->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
-        snippet.created_at = created_at->get<std::int64_t>();
-    else
-        return fail("field `created_at`: " + expected(*created_at, "a 64-bit integer"));
-    return snippet;
 }
 
 Result<CommandArgs::Value> decode(const ArgSpec& spec, const Json& value) {

@@ -5,7 +5,9 @@
 #include "app/spotlight.h"
 #include "commands/dispatcher.h"
 #include "platform/opener.h"
+#include "services/clipboard_service.h"
 #include "services/search_service.h"
+#include "services/system_service.h"
 
 namespace zoralt {
 
@@ -17,5 +19,14 @@ void add_window_commands(Dispatcher& dispatcher, Spotlight& spotlight);
 
 /// search_computer, open_path, show_path_in_folder, open_external_url.
 void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Opener& opener);
+
+/// get_running_processes, kill_process, kill_processes_by_name, lock_screen, sleep_system,
+/// restart_system, shutdown_system, empty_recycle_bin.
+void add_system_commands(Dispatcher& dispatcher, SystemService& system);
+
+/// The clipboard history and the snippets: get_clipboard_history, search_clipboard,
+/// copy_to_clipboard, delete_clipboard_item, clear_clipboard_history, get_snippets, save_snippet,
+/// delete_snippet.
+void add_clipboard_commands(Dispatcher& dispatcher, ClipboardService& clipboard);
 
 }  // namespace zoralt

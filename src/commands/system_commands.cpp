@@ -1,0 +1,45 @@
+#include "commands/handlers.h"
+
+namespace zoralt {
+namespace {
+
+Result<Json> null_or_error(const Status& status) {
+    if (!status) return fail(status.error());
+    return Json(nullptr);
+}
+
+}  // namespace
+
+void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
+    dispatcher.add("get_running_processes", [&system](const CommandArgs& args) -> Result<Json> {
+        Json processes = Json::array();
+        for (const auto& process : system.get_running_processes(args.optional_text("query")))
+            processes.push_back(to_json(process));
+        return processes;
+    });
+    dispatcher.add("kill_process", [&system](const CommandArgs& args) -> Result<Json> {
+        system.kill_process(args.process_id("pid"));
+        return Json(nullptr);
+    });
+    dispatcher.add("kill_processes_by_name", [&system](const CommandArgs& args) -> Result<Json> {
+        return Json(system.kill_processes_by_name(args.text("name")));
+    });
+
+    const struct {
+        const char* command;
+        PowerAction action;
+    } power_commands[] = {
+        {"lock_screen", PowerAction::lock_screen},
+        {"sleep_system", PowerAction::sleep_system},
+        {"restart_system", PowerAction::restart_system},
+        {"shutdown_system", PowerAction::shutdown_system},
+        {"empty_recycle_bin", PowerAction::empty_recycle_bin},
+    };
+    for (const auto& [command, action] : power_commands) {
+        dispatcher.add(command, [&system, action = action](const CommandArgs&) -> Result<Json> {
+            return null_or_error(system.run_power_action(action));
+        });
+    }
+}
+
+}  // namespace zoralt

@@ -1,0 +1,42 @@
+// The system clipboard, as the history and the page's copy actions use it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "support/result.h"
+
+namespace zoralt {
+
+/// Error texts of the clipboard layer, by cause.
+inline constexpr const char* kClipboardEmpty =
+    "The clipboard contents were not available in the requested format or the clipboard is empty.";
+inline constexpr const char* kClipboardUnsupported =
+    "The selected clipboard is not supported with the current system configuration.";
+inline constexpr const char* kClipboardOccupied =
+    "The native clipboard is not accessible due to being held by another party.";
+inline constexpr const char* kClipboardConversionFailed =
+    "The image or the text that was about the be transferred to/from the clipboard could not be converted to the "
+    "appropriate format.";
+inline constexpr const char* kClipboardUnknownError = "Unknown error while interacting with the clipboard: ";
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    /// A number that changes whenever the clipboard's content may have changed, so an unchanged
+    /// clipboard need not be read again; nothing when this implementation cannot tell.
+    /// Safe to call from the monitor thread.
+    virtual std::optional<std::uint64_t> change_count() = 0;
+
+    /// The clipboard's text as valid UTF-8 (cut at its first NUL), or nothing when there is no
+    /// text, it cannot be read within the implementation's time limit, or its owner marked it
+    /// as secret. Safe to call from the monitor thread.
+    virtual std::optional<std::string> read_text() = 0;
+
+    /// Puts `text` on the clipboard. Called on the main thread. Error texts: the constants above.
+    virtual Status write_text(const std::string& text) = 0;
+};
+
+}  // namespace zoralt

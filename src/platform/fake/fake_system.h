@@ -1,0 +1,61 @@
+// Process table, program starter and trash that record what they are asked instead of touching
+// the system. For tests, and for running the backend where no real system is wanted.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/process_table.h"
+#include "platform/program_starter.h"
+#include "platform/trash.h"
+
+namespace zoralt {
+
+class FakeProcessTable : public ProcessTable {
+public:
+    std::vector<ProcessEntry> processes;  // what the next listing answers; a killed one drops out
+    std::vector<std::uint32_t> killed;    // every kill, in order, listed or not
+    int listings = 0;
+    bool throw_on_list = false;  // the next listing fails, like a table that runs out of memory
+
+    std::vector<ProcessEntry> list_processes() override {
+        ++listings;
+        if (throw_on_list) throw std::runtime_error("the process table failed");
+        return processes;
+    }
+    void kill(std::uint32_t pid) override {
+        killed.push_back(pid);
+        std::erase_if(processes, [pid](const ProcessEntry& entry) { return entry.pid == pid; });
+    }
+};
+
+class FakeProgramStarter : public ProgramStarter {
+public:
+    std::vector<ProgramCall> started;                // programs that started, in order
+    std::vector<ProgramCall> attempts;               // every call, started or not
+    std::map<std::string, std::string> refuse_with;  // program -> the system's error text
+
+    Status start(const ProgramCall& call) override {
+        attempts.push_back(call);
+        if (const auto refused = refuse_with.find(call.program); refused != refuse_with.end())
+            return fail(refused->second);
+        started.push_back(call);
+        return ok_status();
+    }
+};
+
+class FakeTrash : public Trash {
+public:
+    int emptied = 0;
+
+    Status empty() override {
+        ++emptied;
+        return ok_status();
+    }
+};
+
+}  // namespace zoralt

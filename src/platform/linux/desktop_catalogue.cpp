@@ -1,0 +1,150 @@
+#include "platform/linux/desktop_catalogue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/linux/xdg_user_folders.h"
+#include "services/catalogue_rules.h"
+#include "services/desktop_entry.h"
+#include "support/files.h"
+#include "support/unicode.h"
+
+namespace zoralt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The same depth as a Start Menu walk; application folders rarely nest more than once.
+constexpr int kEntryDepth = 4;
+// Real entries, translations and all, stay far below this; anything larger is not an entry.
+constexpr off_t kMaxEntrySize = 1024 * 1024;
+constexpr std::string_view kEntrySuffix = ".desktop";
+
+std::optional<fs::path> absolute_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') return std::nullopt;
+    return fs::path(value);
+}
+
+void add_folder_once(std::vector<fs::path>& folders, const fs::path& folder) {
+    const fs::path normal = folder.lexically_normal();
+    if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
+}
+
+std::optional<fs::path> desktop_folder(const std::optional<fs::path>& home) {
+    if (!home) return std::nullopt;
+    fs::path desktop = *home / "Desktop";
+    if (const auto config = config_home()) {
+        if (const auto text = read_file(*config / "user-dirs.dirs")) {
+            const auto configured = parse_user_dirs(*text, *home);
+            if (const auto found = configured.find("XDG_DESKTOP_DIR"); found != configured.end()) desktop = found->second;
+        }
+    }
+    // A Desktop set to the home folder means the user has none; walking the whole home for
+    // entries would list whatever lies around in it.
+    if ((desktop / "").lexically_normal() == (*home / "").lexically_normal()) return std::nullopt;
+    return desktop;
+}
+
+// The entry's text, when it is a regular file of a sane size. Nothing else is opened: a FIFO
+// or a device named like an entry could block the scan or have effects of its own.
+std::optional<std::string> read_entry(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxEntrySize)
+        return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxEntrySize) {
+        text.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    } else {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::close(fd);
+    return text;
+}
+
+bool is_entry_file(const fs::directory_entry& entry) {
+    std::error_code error;
+    return entry.path().filename().string().ends_with(kEntrySuffix) && entry.is_regular_file(error);
+}
+
+void add_entry(const fs::path& path, ApplicationList& list) {
+    // The path travels to the page and back as JSON text: one that is not UTF-8 would return
+    // altered and name another file.
+    std::string text_path = path.string();
+    if (!is_valid_utf8(text_path)) return;
+    const auto text = read_entry(path);
+    if (!text) return;
+    const auto entry = parse_desktop_entry(*text);
+    if (!entry || !is_listed_application(*entry)) return;
+    list.add(text_path, entry->name, text_path);
+}
+
+std::string desktop_file_id(const fs::path& folder, const fs::path& path) {
+    std::string id = path.lexically_relative(folder).string();
+    std::replace(id.begin(), id.end(), '/', '-');
+    return id;
+}
+
+}  // namespace
+
+DesktopCatalogueRoots desktop_catalogue_roots() {
+    DesktopCatalogueRoots roots;
+    const auto home = home_folder();
+    if (auto data_home = absolute_env("XDG_DATA_HOME")) {
+        add_folder_once(roots.application_folders, *data_home / "applications");
+    } else if (home) {
+        add_folder_once(roots.application_folders, *home / ".local/share/applications");
+    }
+
+    const char* data_dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string_view dirs = data_dirs != nullptr && data_dirs[0] != '\0' ? data_dirs : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const auto end = std::min(dirs.find(':', start), dirs.size());
+        const std::string_view dir = dirs.substr(start, end - start);
+        if (dir.starts_with('/')) add_folder_once(roots.application_folders, fs::path(dir) / "applications");
+        start = end + 1;
+    }
+
+    roots.desktop = desktop_folder(home);
+    return roots;
+}
+
+std::vector<SearchResult> scan_desktop_catalogue(const DesktopCatalogueRoots& roots) {
+    ApplicationList list;
+    std::unordered_set<std::string> seen_ids;
+    for (const auto& folder : roots.application_folders) {
+        // Sorted, so that of two entries with one name the same one wins on every start.
+        walk_application_tree(folder, kEntryDepth, true, [&](const fs::directory_entry& entry) {
+            if (!is_entry_file(entry)) return;
+            // The first folder's entry of an id stands for it, even when it hides the
+            // application: that is how a user removes a system entry from the menus.
+            if (!seen_ids.insert(desktop_file_id(folder, entry.path())).second) return;
+            add_entry(entry.path(), list);
+        });
+    }
+    if (roots.desktop) {
+        walk_application_tree(*roots.desktop, kEntryDepth, true, [&](const fs::directory_entry& entry) {
+            if (is_entry_file(entry)) add_entry(entry.path(), list);
+        });
+    }
+    return list.take();
+}
+
+}  // namespace zoralt

@@ -1,0 +1,35 @@
+// The application catalogue of a freedesktop system: the desktop entries of the XDG data
+// folders and of the Desktop.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "services/search_result.h"
+
+namespace zoralt {
+
+struct DesktopCatalogueRoots {
+    /// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications, most important
+    /// first, each folder once.
+    std::vector<std::filesystem::path> application_folders;
+    /// The user's Desktop folder, when it has one of its own.
+    std::optional<std::filesystem::path> desktop;
+};
+
+/// The roots as the environment and the user-dirs file say now: XDG_DATA_HOME (default
+/// ~/.local/share), XDG_DATA_DIRS (default /usr/local/share:/usr/share; relative entries are
+/// ignored), and the Desktop of user-dirs.dirs (default ~/Desktop; none when it is set to the
+/// home folder itself).
+DesktopCatalogueRoots desktop_catalogue_roots();
+
+/// The applications of the desktop entries below the roots, named by their Name key, with the
+/// entry file's path as id and path. Entries that are not applications, hidden or marked not
+/// to be displayed are left out, and so are uninstallers and names already listed (any letter
+/// case). In the application folders an entry hides every later entry with the same desktop-file
+/// id (its path below the folder, "/" read as "-"), as the desktop itself does. Blocks while it
+/// reads the files; safe to run on any thread.
+std::vector<SearchResult> scan_desktop_catalogue(const DesktopCatalogueRoots& roots);
+
+}  // namespace zoralt

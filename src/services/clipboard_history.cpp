@@ -1,0 +1,69 @@
+#include "services/clipboard_history.h"
+
+#include <algorithm>
+
+#include "services/record_json.h"
+#include "support/files.h"
+#include "support/strict_json.h"
+#include "support/unicode.h"
+
+namespace zoralt {
+
+ClipboardHistory::ClipboardHistory(std::filesystem::path file) : m_file(std::move(file)) {
+    const auto text = read_file(m_file);
+    if (!text) return;
+    const auto document = parse_strict_json(*text);
+    if (!document) return;
+    if (auto items = clipboard_items_from_json(*document)) m_items = std::move(*items);
+}
+
+std::vector<ClipboardItem> ClipboardHistory::items() const {
+    std::lock_guard guard(m_lock);
+    return m_items;
+}
+
+std::vector<ClipboardItem> ClipboardHistory::search(std::string_view query) const {
+    const std::string needle = to_lower(trim_white_space(query));
+    auto items = this->items();
+    if (needle.empty()) return items;
+    std::erase_if(items, [&](const ClipboardItem& item) {
+        return to_lower(item.content).find(needle) == std::string::npos &&
+               to_lower(item.item_type).find(needle) == std::string::npos;
+    });
+    return items;
+}
+
+std::optional<std::string> ClipboardHistory::newest_content() const {
+    std::lock_guard guard(m_lock);
+    if (m_items.empty()) return std::nullopt;
+    return m_items.front().content;
+}
+
+void ClipboardHistory::record(ClipboardItem item) {
+    std::lock_guard guard(m_lock);
+    std::erase_if(m_items, [&](const ClipboardItem& old) { return old.content == item.content; });
+    m_items.insert(m_items.begin(), std::move(item));
+    if (m_items.size() > kMaxEntries) m_items.resize(kMaxEntries);
+    save_locked();
+}
+
+void ClipboardHistory::remove(std::string_view id) {
+    std::lock_guard guard(m_lock);
+    std::erase_if(m_items, [&](const ClipboardItem& item) { return item.id == id; });
+    save_locked();
+}
+
+void ClipboardHistory::clear() {
+    std::lock_guard guard(m_lock);
+    m_items.clear();
+    save_locked();
+}
+
+void ClipboardHistory::save_locked() const {
+    // The folder is made for every write, recordings included: a history that is only kept in
+    // memory until the user happens to delete an entry would be lost at the next start.
+    (void)create_private_folder(m_file.parent_path());
+    (void)replace_file(m_file, render_record_file(m_items));
+}
+
+}  // namespace zoralt

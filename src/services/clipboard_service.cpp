@@ -1,0 +1,79 @@
+#include "services/clipboard_service.h"
+
+#include <thread>
+
+#include "app/package_info.h"
+#include "services/clipboard_entry.h"
+#include "support/unicode.h"
+#include "support/uuid.h"
+
+namespace zoralt {
+
+std::int64_t now_in_epoch_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool LastSeenText::replace_if_different(const std::string& text) {
+    std::lock_guard guard(m_lock);
+    if (m_text == text) return false;
+    m_text = text;
+    return true;
+}
+
+void LastSeenText::set(std::string text) {
+    std::lock_guard guard(m_lock);
+    m_text = std::move(text);
+}
+
+std::string LastSeenText::get() const {
+    std::lock_guard guard(m_lock);
+    return m_text;
+}
+
+bool run_monitor_cycle(ClipboardMonitorState& state) {
+    // An unchanged clipboard is not read again: its owner may hold megabytes.
+    const auto change_count = state.clipboard->change_count();
+    if (change_count && change_count == state.last_change_count) return false;
+    auto text = state.clipboard->read_text();
+    state.last_change_count = change_count;
+    if (!text || trim_white_space(*text).empty()) return false;
+    if (!state.last_seen->replace_if_different(*text)) return false;
+    // The last-seen lock is released before the history's is taken.
+    state.history->record(make_clipboard_item(std::move(*text), state.new_id(), state.clock()));
+    return true;
+}
+
+ClipboardService::ClipboardService(const std::filesystem::path& data_folder, std::shared_ptr<Clipboard> clipboard)
+    : m_clipboard(std::move(clipboard)),
+      m_history(std::make_shared<ClipboardHistory>(data_folder / kClipboardFileName)),
+      m_last_seen(std::make_shared<LastSeenText>()),
+      m_snippets(data_folder / kSnippetsFileName, now_in_epoch_ms, new_uuid_v4) {
+    m_last_seen->set(m_history->newest_content().value_or(""));
+}
+
+ClipboardMonitorState ClipboardService::monitor_state() const {
+    return {m_clipboard, m_history, m_last_seen, now_in_epoch_ms, new_uuid_v4, std::nullopt};
+}
+
+void ClipboardService::start_monitor() {
+    if (!m_clipboard) return;
+    std::thread([state = monitor_state()]() mutable {
+        for (;;) {
+            std::this_thread::sleep_for(kMonitorPeriod);
+            try {
+                run_monitor_cycle(state);
+            } catch (...) {
+                // A cycle that fails (out of memory on a huge text) is skipped like an unreadable clipboard.
+            }
+        }
+    }).detach();
+}
+
+Status ClipboardService::copy_to_clipboard(const std::string& content) {
+    m_last_seen->set(content);
+    if (!m_clipboard) return fail(kClipboardUnsupported);
+    return m_clipboard->write_text(content);
+}
+
+}  // namespace zoralt

@@ -1,0 +1,84 @@
+#include "services/system_service.h"
+
+#include <algorithm>
+
+#include "support/unicode.h"
+
+namespace zoralt {
+
+SystemService::SystemService(ProcessTable& processes, ProgramStarter& programs, Trash* trash, SystemTools tools)
+    : m_processes(processes), m_programs(programs), m_trash(trash), m_tools(tools) {
+    with_fresh_snapshot([](const std::vector<ProcessEntry>&) {});
+}
+
+template <class Use>
+bool SystemService::with_fresh_snapshot(Use use) {
+    std::lock_guard guard(m_lock);
+    if (!m_usable) return false;
+    try {
+        m_snapshot = m_processes.list_processes();
+        use(m_snapshot);
+    } catch (...) {
+        // Whatever was half done to the snapshot is not trusted again; this caller still learns
+        // of the failure.
+        m_usable = false;
+        throw;
+    }
+    return true;
+}
+
+std::vector<ProcessInfo> SystemService::get_running_processes(const std::optional<std::string>& query) {
+    std::vector<ProcessEntry> snapshot;
+    if (!with_fresh_snapshot([&](const std::vector<ProcessEntry>& entries) { snapshot = entries; })) return {};
+    // Sorting and formatting need no lock: they work on a copy.
+    return select_processes(snapshot, query);
+}
+
+void SystemService::kill_process(std::uint32_t pid) {
+    bool killed = false;
+    with_fresh_snapshot([&](const std::vector<ProcessEntry>& entries) {
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [pid](const ProcessEntry& entry) { return entry.pid == pid; });
+        if (!listed) return;
+        m_processes.kill(pid);
+        killed = true;
+    });
+    if (!killed && m_tools.task_kill_fallback) (void)m_programs.start(taskkill_by_pid(pid));
+}
+
+std::size_t SystemService::kill_processes_by_name(std::string_view name) {
+    const std::string key = process_name_key(name);
+    std::size_t count = 0;
+    // A blank name would match exactly the processes whose names could not be read: nobody can
+    // have chosen those from the list, which never shows them.
+    if (!key.empty()) {
+        with_fresh_snapshot([&](const std::vector<ProcessEntry>& entries) {
+            for (const auto& entry : entries) {
+                if (!names_same_process(to_lower(sanitize_utf8(entry.name)), key)) continue;
+                m_processes.kill(entry.pid);
+                ++count;
+            }
+        });
+    }
+    if (m_tools.task_kill_fallback) (void)m_programs.start(taskkill_by_image(key));
+    return count;
+}
+
+Status SystemService::run_power_action(PowerAction action) {
+    const PowerPlan plan = m_tools.power_plan != nullptr ? m_tools.power_plan(action) : PowerPlan{};
+    if (plan.empty_trash) {
+        if (m_trash == nullptr) return fail("There is no trash to empty on this system");
+        return m_trash->empty();
+    }
+    if (plan.programs.empty()) return fail("This action is not available on this system");
+    // The first program that starts does the work; the first one's failure is the one to tell.
+    std::optional<Status> first_failure;
+    for (const auto& call : plan.programs) {
+        Status started = m_programs.start(call);
+        if (started) return started;
+        if (!first_failure) first_failure = std::move(started);
+    }
+    return *first_failure;
+}
+
+}  // namespace zoralt

@@ -1,0 +1,63 @@
+// The process list and its termination, and the power and session commands.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process_table.h"
+#include "platform/program_starter.h"
+#include "platform/trash.h"
+#include "services/power_actions.h"
+#include "services/process_rules.h"
+#include "support/result.h"
+
+namespace zoralt {
+
+class SystemService {
+public:
+    /// Takes the first snapshot of the processes before returning. `trash` may be null where
+    /// the platform's plans never empty the trash in-process. The facilities must outlive the
+    /// service.
+    SystemService(ProcessTable& processes, ProgramStarter& programs, Trash* trash, SystemTools tools);
+
+    SystemService(const SystemService&) = delete;
+    SystemService& operator=(const SystemService&) = delete;
+
+    /// At most 20 processes, most memory first, optionally only those whose names contain the
+    /// query (any letter case). Refreshes the snapshot first.
+    std::vector<ProcessInfo> get_running_processes(const std::optional<std::string>& query);
+
+    /// Ends the process if the refreshed snapshot lists it; otherwise hands the id to the
+    /// system's task-kill tool where the platform has that fallback. Never reports an outcome.
+    void kill_process(std::uint32_t pid);
+
+    /// Ends every process whose name is `name` (trimmed, any letter case, with or without
+    /// ".exe"), then also asks the system's task-kill tool where there is one. Answers how
+    /// many processes the snapshot was asked to end.
+    std::size_t kill_processes_by_name(std::string_view name);
+
+    /// Starts the platform's program for the action without waiting for it (or empties the trash).
+    /// Error text: the system's reason why the program could not start.
+    Status run_power_action(PowerAction action);
+
+private:
+    // Runs `use` on a fresh snapshot under the lock. False, without running it, when an earlier
+    // holder failed while holding the lock: the snapshot is then never used again.
+    template <class Use>
+    bool with_fresh_snapshot(Use use);
+
+    ProcessTable& m_processes;
+    ProgramStarter& m_programs;
+    Trash* m_trash;
+    SystemTools m_tools;
+
+    std::mutex m_lock;
+    std::vector<ProcessEntry> m_snapshot;  // guarded by m_lock
+    bool m_usable = true;                  // guarded by m_lock
+};
+
+}  // namespace zoralt

@@ -1,0 +1,30 @@
+#include "support/uuid.h"
+
+#include <cstddef>
+#include <span>
+
+#include "platform/secure_random.h"
+
+namespace zoralt {
+
+std::string format_uuid_v4(std::array<std::uint8_t, 16> bytes) {
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text.push_back(kHex[bytes[i] >> 4]);
+        text.push_back(kHex[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+std::string new_uuid_v4() {
+    std::array<std::uint8_t, 16> bytes{};
+    fill_secure_random(std::as_writable_bytes(std::span(bytes)));
+    return format_uuid_v4(bytes);
+}
+
+}  // namespace zoralt

@@ -1,0 +1,221 @@
+// The catalogue's rules on fixture trees and fixture query output: names, the Start Menu walk of a
+// Windows host, the start-apps output, and the desktop entries of a Linux host.
+#include "services/catalogue_rules.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "services/desktop_entry.h"
+#include "support/temp_home.h"
+
+namespace zoralt {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using testing::TempDir;
+using testing::write_text_file;
+
+const std::string kRocket = "\xF0\x9F\x9A\x80";
+
+std::vector<std::string> names_of(const std::vector<SearchResult>& records) {
+    std::vector<std::string> names;
+    for (const auto& record : records) names.push_back(record.name);
+    return names;
+}
+
+const SearchResult* named(const std::vector<SearchResult>& records, std::string_view name) {
+    for (const auto& record : records)
+        if (record.name == name) return &record;
+    return nullptr;
+}
+
+TEST(CatalogueRules, ListedNamesOfStartMenuEntries) {
+    const struct {
+        const char* file;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"Foo.lnk", "Foo"},
+        {"Foo.LNK", "Foo"},
+        {"Foo.Url", "Foo"},
+        {"Setup.exe", "Setup"},
+        {"Foo Bar 2.0.lnk", "Foo Bar 2.0"},
+        {"Foo..lnk", "Foo."},
+        {"Foo.txt", std::nullopt},
+        {"Foo.lnk.txt", std::nullopt},
+        {"Foo", std::nullopt},
+        {".lnk", std::nullopt},  // its only "." is the first character: no extension
+        {"..", std::nullopt},
+        {"\xFF.lnk", std::nullopt},  // a stem that is not text
+        {"Foo.l\xFFnk", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(windows_application_name(c.file), c.name) << c.file;
+}
+
+TEST(CatalogueRules, ListKeepsTheFirstOfANameAndNoUninstallers) {
+    ApplicationList list;
+    EXPECT_TRUE(list.add("a", "Foo", "a"));
+    EXPECT_FALSE(list.add("b", "FOO", "b"));
+    EXPECT_FALSE(list.add("c", "Uninstall Bar", "c"));
+    EXPECT_FALSE(list.add("d", "Bar UNINSTALLER", "d"));
+    EXPECT_TRUE(list.add("e", "Bar", "e"));  // an uninstaller never takes a name
+    EXPECT_FALSE(list.add("f", "", "f"));
+    EXPECT_FALSE(list.add("g", "\xC3", "g"));
+    EXPECT_TRUE(list.add("h", "ÉCLAIR", "h"));
+    EXPECT_FALSE(list.add("i", "éclair", "i"));
+    EXPECT_EQ(list.records(), (std::vector<SearchResult>{{"a", "Foo", "a", "Application", kRocket, std::nullopt},
+                                                         {"e", "Bar", "e", "Application", kRocket, std::nullopt},
+                                                         {"h", "ÉCLAIR", "h", "Application", kRocket, std::nullopt}}));
+}
+
+TEST(CatalogueRules, WindowsRootsAreBothStartMenusThenTheDesktop) {
+    EXPECT_THAT(windows_catalogue_roots(fs::path("R"), fs::path("P"), fs::path("D")),
+                ElementsAre(fs::path("R") / "Microsoft" / "Windows" / "Start Menu" / "Programs",
+                            fs::path("P") / "Microsoft" / "Windows" / "Start Menu" / "Programs", fs::path("D")));
+    EXPECT_THAT(windows_catalogue_roots(std::nullopt, fs::path("P"), std::nullopt),
+                ElementsAre(fs::path("P") / "Microsoft" / "Windows" / "Start Menu" / "Programs"));
+}
+
+// Both Start Menus and a Desktop, as a Windows host would find them.
+class StartMenuTree : public ::testing::Test {
+protected:
+    fs::path entry(std::size_t root, const fs::path& relative) {
+        write_text_file(roots[root] / relative, "");
+        return roots[root] / relative;
+    }
+
+    fs::path outside() const { return dir.path() / "Elsewhere"; }
+
+    TempDir dir;
+    const std::vector<fs::path> roots =
+        windows_catalogue_roots(dir.path() / "Roaming", dir.path() / "ProgramData", dir.path() / "Desktop");
+};
+
+TEST_F(StartMenuTree, WalkTakesShortcutsAndProgramsToDepthFourFollowingLinks) {
+    const auto own_foo = entry(0, "Foo.lnk");
+    entry(0, "Tools/Bar.url");
+    entry(0, "Tools/Uninstall Bar.lnk");
+    entry(0, "Tools/Bar Uninstaller.lnk");
+    entry(0, "Tools/readme.txt");
+    entry(0, "a/b/c/Deep.LNK");      // depth 4: seen
+    entry(0, "a/b/c/d/Deeper.lnk");  // depth 5: never reached
+    fs::create_directories(roots[0] / "Suite.exe");  // a folder qualifies like a file
+    entry(1, "FOO.lnk");
+    const auto shared_baz = entry(1, "Accessories/Baz.exe");
+    entry(2, "baz.url");
+    entry(2, "Notes.txt");
+    write_text_file(outside() / "Linked App.lnk", "");
+    fs::create_directory_symlink(outside(), roots[2] / "Linked");
+
+    const auto records = windows_catalogue(roots, std::nullopt);
+    EXPECT_THAT(names_of(records), UnorderedElementsAre("Foo", "Bar", "Deep", "Suite", "Baz", "Linked App"));
+    ASSERT_NE(named(records, "Foo"), nullptr);
+    EXPECT_EQ(named(records, "Foo")->path, own_foo.string());  // the per-user shortcut wins
+    EXPECT_EQ(named(records, "Foo")->id, own_foo.string());
+    EXPECT_EQ(named(records, "Baz")->path, shared_baz.string());  // all users' beats the Desktop
+    EXPECT_EQ(named(records, "Linked App")->path, (roots[2] / "Linked" / "Linked App.lnk").string());
+    EXPECT_EQ(named(records, "Foo")->category, "Application");
+    EXPECT_EQ(named(records, "Foo")->icon, kRocket);
+    EXPECT_EQ(named(records, "Foo")->size_str, std::nullopt);
+}
+
+TEST_F(StartMenuTree, RootsThatDoNotExistYieldNothing) {
+    EXPECT_THAT(windows_catalogue(roots, std::nullopt), IsEmpty());
+    entry(2, "Only.lnk");
+    EXPECT_THAT(names_of(windows_catalogue(roots, std::string())), ElementsAre("Only"));
+}
+
+TEST(CatalogueRules, StartAppsQueryIsPowerShellsGetStartApps) {
+    EXPECT_EQ(start_apps_query(),
+              (ProgramCall{"powershell",
+                           {"-NoProfile", "-NonInteractive", "-Command",
+                            "Get-StartApps | ForEach-Object { $_.Name + '|' + $_.AppID }"}}));
+}
+
+TEST(CatalogueRules, StartAppsOutputGivesStoreApps) {
+    ApplicationList list;
+    list.add("C:\\Start\\Notepad.lnk", "Notepad", "C:\\Start\\Notepad.lnk");
+    add_start_apps("  Calculator | Some.Package_abc!App  \r\n"
+                   "A|B|C\r\n"
+                   "\r\n"
+                   "   \n"
+                   "no bar here\n"
+                   " | Orphan.Id\n"
+                   "Empty Id|\n"
+                   "NOTEPAD|Microsoft.Notepad!App\n"
+                   "calculator|Other!App\n"
+                   "Foo Uninstaller|Foo!Remove\n"
+                   "caf\xC3|Bad.Bytes\r\r\n"
+                   "Last|Line!App\r",
+                   list);
+    const auto records = list.take();
+    ASSERT_THAT(names_of(records), ElementsAre("Notepad", "Calculator", "A", "Empty Id", "caf\xEF\xBF\xBD", "Last"));
+    EXPECT_EQ(records[1], (SearchResult{"uwp:Some.Package_abc!App", "Calculator", "Some.Package_abc!App", "Application",
+                                        kRocket, std::nullopt}));
+    EXPECT_EQ(records[2].id, "uwp:B|C");
+    EXPECT_EQ(records[2].path, "B|C");
+    EXPECT_EQ(records[3].id, "uwp:");  // an empty id is accepted
+    EXPECT_EQ(records[3].path, "");
+    EXPECT_EQ(records[4].path, "Bad.Bytes");
+    EXPECT_EQ(records[5].path, "Line!App");
+}
+
+TEST(DesktopEntry, ReadsTheKeysOfTheMainGroup) {
+    const auto entry = parse_desktop_entry(
+        "# comment\n"
+        "\n"
+        "[Desktop Entry]\r\n"
+        "Type=Application\n"
+        "Name[de]=Texteditor\n"
+        "  Name = Text\\sEditor\\\\1 \n"
+        "GenericName=Editor\n"
+        "Exec=editor %F\n"
+        "NoDisplay=false\n"
+        "\n"
+        "[Desktop Action new-window]\n"
+        "Name=New Window\n"
+        "Hidden=true\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(*entry, (DesktopEntry{"Application", "Text Editor\\1 ", false, false}));
+    EXPECT_TRUE(is_listed_application(*entry));
+}
+
+TEST(DesktopEntry, DecidesWhatIsListed) {
+    const struct {
+        const char* text;
+        bool listed;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nName=A\n", true},
+        {"[Desktop Entry]\nType=Application\nName=A\nHidden=true\n", false},
+        {"[Desktop Entry]\nType=Application\nName=A\nNoDisplay=true \n", false},
+        {"[Desktop Entry]\nType=Application\nName=A\nNoDisplay=1\n", false},
+        {"[Desktop Entry]\nType=Application\nName=A\nHidden=yes\n", true},  // not a boolean of the format
+        {"[Desktop Entry]\nType=Link\nName=A\nURL=https://example.org\n", false},
+        {"[Desktop Entry]\nName=A\n", false},
+        {"[Desktop Entry]\nType=Application\nType=Directory\nName=A\n", false},  // the last value counts
+    };
+    for (const auto& c : cases) {
+        const auto entry = parse_desktop_entry(c.text);
+        ASSERT_TRUE(entry) << c.text;
+        EXPECT_EQ(is_listed_application(*entry), c.listed) << c.text;
+    }
+}
+
+TEST(DesktopEntry, RefusesTextsThatAreNotEntries) {
+    for (const std::string text : {"", "just text\n", "Name=A\n[Desktop Entry]\nType=Application\n",
+                                   "[Other Group]\nName=A\n[Desktop Entry]\nType=Application\n",
+                                   "[Desktop Entry\nType=Application\n", "[Desktop Entry]\nType=Application\nno pair\n"}) {
+        EXPECT_FALSE(parse_desktop_entry(text)) << text;
+    }
+    // Every cut of a real entry, and bytes of every value, are read without harm.
+    const std::string full = "[Desktop Entry]\nType=Application\nName=A\\\n\\sB\nHidden=false\n";
+    for (std::size_t size = 0; size <= full.size(); ++size) (void)parse_desktop_entry(full.substr(0, size));
+    std::string bytes = "[Desktop Entry]\nName=";
+    for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
+    EXPECT_TRUE(parse_desktop_entry(bytes));
+}
+
+}  // namespace
+}  // namespace zoralt
