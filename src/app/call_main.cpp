@@ -6,6 +6,7 @@
 
 #include "app/backend.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/single_instance.h"
 #include "platform/linux/x11_global_shortcut.h"
 
 namespace {
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
     }
     const std::string_view command = argv[1];
     const std::string_view args = argc == 3 ? std::string_view(argv[2]) : std::string_view("{}");
+
+    // A running launcher owns the window and the live shortcut: its answer is the real one.
+    if (const auto answer = zoralt::forward_command_to_launcher(command, args)) {
+        std::cout << answer->json << '\n' << std::flush;
+        return answer->ok ? 0 : 1;
+    }
 
     zoralt::Backend backend(zoralt::make_linux_platform(zoralt::X11GlobalShortcut::with_own_connection()));
     // The history and snippets without a monitor: a one-shot call records nothing itself.

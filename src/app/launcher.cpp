@@ -1,0 +1,122 @@
+#include "app/launcher.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include "app/backend.h"
+#include "platform/linux/gtk_desktop.h"
+#include "platform/linux/gtk_global_shortcut.h"
+#include "platform/linux/gtk_spotlight_window.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/single_instance.h"
+#include "platform/linux/webkit_page.h"
+
+namespace zoralt {
+namespace {
+
+constexpr std::string_view kFallbackShortcut = "Alt+Space";
+
+struct LaunchOptions {
+    bool start_hidden = false;  // "--autostart" or "--minimized", anywhere on the command line
+    bool automation = false;    // "--automation": WebKitWebDriver may drive the page
+    std::optional<std::filesystem::path> ready_file;
+};
+
+LaunchOptions read_launch_options(int argc, char** argv) {
+    LaunchOptions options;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--autostart" || argument == "--minimized") options.start_hidden = true;
+        if (argument == "--automation") options.automation = true;
+    }
+    // Tests wait for this file instead of guessing when the page is up.
+    if (const char* ready = std::getenv("ZORALT_READY_FILE"); ready && *ready) options.ready_file = ready;
+    return options;
+}
+
+std::filesystem::path current_folder() {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+// The process ends here. Nothing is destroyed on the way out: the catalogue scan, the search
+// workers and the other background threads are never joined, and no destructor may wait for them.
+[[noreturn]] void end_process(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+}  // namespace
+
+int run_launcher(int argc, char** argv) {
+    const LaunchOptions options = read_launch_options(argc, argv);
+
+    // The backend, in start-up order: SearchService first (its catalogue scan starts now and
+    // runs on its own thread), SystemService with its first process snapshot, then the
+    // facilities and the command bridge. Never destroyed.
+    auto shortcut_facility = std::make_unique<GtkGlobalShortcut>();
+    GtkGlobalShortcut& shortcut = *shortcut_facility;
+    Backend& backend = *new Backend(make_linux_platform(std::move(shortcut_facility)));
+
+    // The shell facilities, in order. Single instance first: a second start hands its
+    // folder and arguments to the running launcher and ends here, before any window exists.
+    SingleInstance instance(instance_socket_path(), second_start_text(current_folder(), argc, argv));
+    if (instance.outcome() == SingleInstance::Outcome::HandedOver) end_process(0);
+    // The URL opener and the autostart entry came with the platform; the global shortcut is
+    // installed without a shortcut and gets its display once the toolkit runs.
+
+    // The toolkit, for the event loop that runs everything from here on.
+    if (auto started = start_desktop_toolkit(argc, argv); !started) {
+        std::cerr << "Failed to setup app: " << started.error() << '\n';
+        end_process(1);
+    }
+    shortcut.attach_display([&backend] { backend.spotlight().toggle(); });
+
+    // The window, hidden and centred, with the page loading into it.
+    auto& window = *new GtkSpotlightWindow();
+    auto& page = *new WebkitPage(window.widget(), backend.dispatcher(), backend.events(),
+                                 {.automation = options.automation, .ready_file = options.ready_file});
+    backend.attach_window(&window);
+    window.on_closed([] { quit_desktop_loop(); });
+    page.load();
+    instance.serve({
+        .second_start = [&backend](std::string_view) { backend.spotlight().reveal_for_second_start(); },
+        .command = [&backend](std::string_view command,
+                              std::string_view args_text) { return backend.dispatcher().handle(command, args_text); },
+    });
+
+    // The set-up hook. ClipboardService first: the history and the snippets are loaded and the
+    // monitor starts. The X11 clipboard itself is not connected yet, so there is nothing to
+    // monitor and copying answers that the clipboard is not supported.
+    backend.start_clipboard_service(nullptr, /*start_monitor=*/true);
+    // The settings, read from the file (defaults when missing or broken).
+    const AppConfig config = backend.settings().load();
+    // The settings' shortcut, else the default one.
+    if (auto registered = backend.shortcut().register_text(config.shortcut); !registered) {
+        std::cerr << "Failed to register initial shortcut '" << config.shortcut << "': " << registered.error()
+                  << std::endl;
+        (void)backend.shortcut().register_text(kFallbackShortcut);
+    }
+    // The autostart entry follows the setting; the outcome is ignored.
+    backend.settings().apply_autostart(config);
+    // Shown and focused, without re-centring or the event, unless started hidden.
+    if (!options.start_hidden) backend.spotlight().show_at_start();
+    // Hide on blur.
+    window.on_focus_lost([&backend] { backend.spotlight().on_focus_lost(); });
+
+    run_desktop_loop();
+
+    // The window was closed by the system: the program ends.
+    instance.close();
+    end_process(0);
+}
+
+}  // namespace zoralt

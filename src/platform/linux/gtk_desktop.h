@@ -1,0 +1,16 @@
+// The GTK toolkit's start and its main loop, for the launcher's start-up sequence.
+#pragma once
+
+#include "support/result.h"
+
+namespace zoralt {
+
+/// Starts GTK on the X11 display (the shortcut grab needs X11; under Wayland this is XWayland).
+/// Consumes the toolkit's own command-line options. Fails when no display can be opened.
+Status start_desktop_toolkit(int& argc, char**& argv);
+
+/// Runs the main loop on this thread until quit_desktop_loop().
+void run_desktop_loop();
+void quit_desktop_loop();
+
+}  // namespace zoralt

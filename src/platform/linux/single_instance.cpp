@@ -1,0 +1,412 @@
+#include "platform/linux/single_instance.h"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "app/package_info.h"
+
+namespace zoralt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kHeaderSize = 4;
+// A second start only waits for the acknowledgement; the first instance answers it at once.
+constexpr auto kHandoverTimeout = std::chrono::seconds(5);
+// A forwarded command may search the disk or wait for a save dialog.
+constexpr auto kCommandTimeout = std::chrono::seconds(120);
+// A peer that connects and then says nothing is dropped after this.
+constexpr unsigned kIdlePeerSeconds = 10;
+
+std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Our own folder: a directory owned by us that nobody else may enter. An existing one that
+// belongs to someone else, or is a link, is never used.
+Status ensure_private_folder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text("mkdir " + folder.string()));
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return fail(errno_text("lstat " + folder.string()));
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return fail(folder.string() + " is not a folder of this user");
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return fail(errno_text("chmod " + folder.string()));
+    return ok_status();
+}
+
+std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path) return std::nullopt;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return address;
+}
+
+bool peer_is_same_user(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    return credentials.uid == ::geteuid();
+}
+
+// Connects without blocking forever; answers the fd, or -1 with errno set.
+int connect_to(const std::filesystem::path& path) {
+    const auto address = socket_address(path);
+    if (!address) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+bool write_all(int fd, std::string_view data, Clock::time_point deadline) {
+    while (!data.empty()) {
+        const ssize_t written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0) {
+            data.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd entry{fd, POLLOUT, 0};
+            const int left = remaining_ms(deadline);
+            if (left == 0 || ::poll(&entry, 1, left) <= 0) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+std::optional<InstanceMessage> read_message(int fd, Clock::time_point deadline) {
+    std::string buffer;
+    char chunk[64 * 1024];
+    for (;;) {
+        const auto parsed = parse_instance_message(buffer);
+        if (parsed.state == InstanceParse::State::Complete) return parsed.message;
+        if (parsed.state == InstanceParse::State::Invalid) return std::nullopt;
+        pollfd entry{fd, POLLIN, 0};
+        const int left = remaining_ms(deadline);
+        if (left == 0) return std::nullopt;
+        const int ready = ::poll(&entry, 1, left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return std::nullopt;
+        const ssize_t count = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (count <= 0) return std::nullopt;
+        buffer.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+// One request over a fresh connection; nothing when the exchange breaks.
+std::optional<InstanceMessage> exchange(int fd, const InstanceMessage& request, Clock::duration timeout) {
+    const auto deadline = Clock::now() + timeout;
+    if (!write_all(fd, encode_instance_message(request), deadline)) return std::nullopt;
+    auto reply = read_message(fd, deadline);
+    if (!reply || reply->kind != InstanceMessage::Kind::Reply) return std::nullopt;
+    return reply;
+}
+
+}  // namespace
+
+std::string encode_instance_message(const InstanceMessage& message) {
+    const std::size_t size = 1 + message.body.size();
+    std::string frame;
+    frame.reserve(kHeaderSize + size);
+    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((size >> shift) & 0xff));
+    frame.push_back(static_cast<char>(message.kind));
+    frame += message.body;
+    return frame;
+}
+
+InstanceParse parse_instance_message(std::string_view bytes) {
+    InstanceParse parse;
+    if (bytes.size() < kHeaderSize) return parse;
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < kHeaderSize; ++i) size = (size << 8) | static_cast<unsigned char>(bytes[i]);
+    if (size == 0 || size > kMaxInstanceMessage) {
+        parse.state = InstanceParse::State::Invalid;
+        return parse;
+    }
+    // The kind is checked as soon as it arrives, so garbage is refused without waiting for it.
+    if (bytes.size() > kHeaderSize) {
+        const char kind = bytes[kHeaderSize];
+        if (kind != 'S' && kind != 'C' && kind != 'R') {
+            parse.state = InstanceParse::State::Invalid;
+            return parse;
+        }
+    }
+    if (bytes.size() - kHeaderSize < size) return parse;
+    parse.state = InstanceParse::State::Complete;
+    parse.message.kind = static_cast<InstanceMessage::Kind>(bytes[kHeaderSize]);
+    parse.message.body = std::string(bytes.substr(kHeaderSize + 1, size - 1));
+    parse.consumed = kHeaderSize + size;
+    return parse;
+}
+
+std::string second_start_text(const std::filesystem::path& cwd, int argc, const char* const* argv) {
+    std::string text = cwd.string();
+    text += '|';
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0) text += '|';
+        text += argv[i];
+    }
+    return text;
+}
+
+std::string command_body(std::string_view command, std::string_view args_text) {
+    std::string body(command);
+    body += '\0';
+    body += args_text;
+    return body;
+}
+
+std::optional<std::pair<std::string, std::string>> split_command_body(std::string_view body) {
+    const auto separator = body.find('\0');
+    if (separator == std::string_view::npos) return std::nullopt;
+    return std::pair{std::string(body.substr(0, separator)), std::string(body.substr(separator + 1))};
+}
+
+std::string reply_body(const Answer& answer) { return (answer.ok ? "1" : "0") + answer.json; }
+
+std::optional<Answer> parse_reply_body(std::string_view body) {
+    if (body.empty() || (body[0] != '0' && body[0] != '1')) return std::nullopt;
+    return Answer{body[0] == '1', std::string(body.substr(1))};
+}
+
+std::filesystem::path instance_socket_path() {
+    const std::string folder_name(kPackage.identifier);
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        struct stat info {};
+        if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
+            return std::filesystem::path(runtime) / folder_name / "instance.sock";
+    }
+    return std::filesystem::path("/tmp") / (folder_name + "-" + std::to_string(::geteuid())) / "instance.sock";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct SingleInstance::Server {
+    struct Peer {
+        Server* server = nullptr;
+        int fd = -1;
+        guint read_source = 0;
+        guint idle_source = 0;
+        std::string buffer;
+    };
+
+    Handlers handlers;
+    guint accept_source = 0;
+    std::set<Peer*> peers;
+
+    ~Server() {
+        if (accept_source) g_source_remove(accept_source);
+        for (Peer* peer : peers) drop(peer, false);
+    }
+
+    // Forgets a peer: its sources, its socket and itself.
+    void drop(Peer* peer, bool erase = true) {
+        if (peer->read_source) g_source_remove(peer->read_source);
+        if (peer->idle_source) g_source_remove(peer->idle_source);
+        ::close(peer->fd);
+        if (erase) peers.erase(peer);
+        delete peer;
+    }
+
+    static gboolean on_accept(gint fd, GIOCondition, gpointer data) {
+        auto* server = static_cast<Server*>(data);
+        const int peer_fd = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (peer_fd < 0) return G_SOURCE_CONTINUE;
+        // Only our own user's programs may show the window or run commands.
+        if (!peer_is_same_user(peer_fd)) {
+            ::close(peer_fd);
+            return G_SOURCE_CONTINUE;
+        }
+        auto* peer = new Peer{server, peer_fd, 0, 0, {}};
+        server->peers.insert(peer);
+        peer->read_source = g_unix_fd_add(peer_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                          &Server::on_readable, peer);
+        peer->idle_source = g_timeout_add_seconds(kIdlePeerSeconds, &Server::on_idle_peer, peer);
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean on_idle_peer(gpointer data) {
+        auto* peer = static_cast<Peer*>(data);
+        peer->idle_source = 0;
+        peer->server->drop(peer);
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean on_readable(gint fd, GIOCondition, gpointer data) {
+        auto* peer = static_cast<Peer*>(data);
+        Server* server = peer->server;
+        char chunk[64 * 1024];
+        const ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) return G_SOURCE_CONTINUE;
+        if (count <= 0) {
+            peer->read_source = 0;
+            server->drop(peer);
+            return G_SOURCE_REMOVE;
+        }
+        peer->buffer.append(chunk, static_cast<std::size_t>(count));
+        const auto parsed = parse_instance_message(peer->buffer);
+        if (parsed.state == InstanceParse::State::Incomplete) return G_SOURCE_CONTINUE;
+
+        // One request per connection. Our sources go before the handler runs: a handler may spin
+        // a nested main loop (a dialog), which must not read this peer again.
+        peer->read_source = 0;
+        if (peer->idle_source) g_source_remove(peer->idle_source);
+        peer->idle_source = 0;
+        if (parsed.state == InstanceParse::State::Complete) server->answer(peer, parsed.message);
+        server->drop(peer);
+        return G_SOURCE_REMOVE;
+    }
+
+    void answer(Peer* peer, const InstanceMessage& request) {
+        Answer answer{true, "null"};
+        switch (request.kind) {
+            case InstanceMessage::Kind::SecondStart:
+                if (handlers.second_start) handlers.second_start(request.body);
+                break;
+            case InstanceMessage::Kind::Command: {
+                const auto command = split_command_body(request.body);
+                if (!command)
+                    answer = Answer{false, "\"Malformed command request\""};
+                else if (handlers.command)
+                    answer = handlers.command(command->first, command->second);
+                else
+                    answer = Answer{false, "\"The launcher takes no commands\""};
+                break;
+            }
+            case InstanceMessage::Kind::Reply: return;
+        }
+        (void)write_all(peer->fd, encode_instance_message({InstanceMessage::Kind::Reply, reply_body(answer)}),
+                        Clock::now() + kHandoverTimeout);
+    }
+};
+
+SingleInstance::SingleInstance(std::filesystem::path socket_path, std::string_view handover)
+    : m_path(std::move(socket_path)) {
+    if (auto folder = ensure_private_folder(m_path.parent_path()); !folder) {
+        m_problem = folder.error();
+        return;
+    }
+    const auto address = socket_address(m_path);
+    if (!address) {
+        m_problem = "socket path too long: " + m_path.string();
+        return;
+    }
+    // Two attempts: another start may bind between our failed connect and our bind.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = connect_to(m_path);
+        if (fd >= 0) {
+            if (!peer_is_same_user(fd)) {
+                ::close(fd);
+                m_problem = "the instance socket belongs to another user";
+                return;
+            }
+            const auto reply =
+                exchange(fd, {InstanceMessage::Kind::SecondStart, std::string(handover)}, kHandoverTimeout);
+            ::close(fd);
+            if (reply) {
+                m_outcome = Outcome::HandedOver;
+            } else {
+                m_problem = "the running instance did not answer";
+            }
+            return;
+        }
+        if (errno == ECONNREFUSED) {
+            // A socket file without a listener: left behind by an instance that did not exit cleanly.
+            ::unlink(m_path.c_str());
+        } else if (errno != ENOENT) {
+            m_problem = errno_text("connect " + m_path.string());
+            return;
+        }
+
+        const int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (listen_fd < 0) {
+            m_problem = errno_text("socket");
+            return;
+        }
+        if (::bind(listen_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+            const int saved = errno;
+            ::close(listen_fd);
+            if (saved == EADDRINUSE) continue;
+            errno = saved;
+            m_problem = errno_text("bind " + m_path.string());
+            return;
+        }
+        // The folder already keeps others out; the file's own mode says the same.
+        (void)::chmod(m_path.c_str(), 0600);
+        if (::listen(listen_fd, 16) != 0) {
+            m_problem = errno_text("listen");
+            ::close(listen_fd);
+            ::unlink(m_path.c_str());
+            return;
+        }
+        m_listen_fd = listen_fd;
+        m_outcome = Outcome::First;
+        return;
+    }
+    m_problem = "another start took the instance socket at the same time";
+}
+
+SingleInstance::~SingleInstance() { close(); }
+
+void SingleInstance::serve(Handlers handlers) {
+    if (m_listen_fd < 0 || m_server) return;
+    m_server = std::make_unique<Server>();
+    m_server->handlers = std::move(handlers);
+    m_server->accept_source = g_unix_fd_add(m_listen_fd, G_IO_IN, &Server::on_accept, m_server.get());
+}
+
+void SingleInstance::close() {
+    m_server.reset();
+    if (m_listen_fd >= 0) {
+        ::close(m_listen_fd);
+        m_listen_fd = -1;
+        ::unlink(m_path.c_str());
+    }
+}
+
+std::optional<Answer> forward_command_to_launcher(std::string_view command, std::string_view args_text) {
+    const int fd = connect_to(instance_socket_path());
+    if (fd < 0) return std::nullopt;
+    if (!peer_is_same_user(fd)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const auto reply =
+        exchange(fd, {InstanceMessage::Kind::Command, command_body(command, args_text)}, kCommandTimeout);
+    ::close(fd);
+    if (reply)
+        if (auto answer = parse_reply_body(reply->body)) return answer;
+    return Answer{false, "\"The running launcher did not answer\""};
+}
+
+}  // namespace zoralt

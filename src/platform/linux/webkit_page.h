@@ -1,0 +1,42 @@
+// The launcher page in a WebKitGTK web view: its files served from the app's own zoralt://
+// scheme, the command bridge, and the delivery of backend events.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "commands/dispatcher.h"
+#include "commands/event_hub.h"
+
+struct _GtkWidget;
+
+namespace zoralt {
+
+class WebkitPage {
+public:
+    struct Options {
+        /// Lets WebKitWebDriver drive this view (the "--automation" argument).
+        bool automation = false;
+        /// Written once the page has loaded, run its script and subscribed to its event (tests
+        /// wait for it). Nothing when unset.
+        std::optional<std::filesystem::path> ready_file;
+    };
+
+    /// Fills `window` (a GtkWindow) with a web view on an ephemeral web context; nothing is
+    /// kept on disk. Requests from the page run through `dispatcher` on the main thread, each
+    /// answered exactly once, in arrival order; `events` deliver into the page. Main thread only.
+    WebkitPage(_GtkWidget* window, Dispatcher& dispatcher, EventHub& events, Options options);
+    ~WebkitPage();
+    WebkitPage(const WebkitPage&) = delete;
+    WebkitPage& operator=(const WebkitPage&) = delete;
+
+    /// Starts loading zoralt://app/index.html.
+    void load();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace zoralt
