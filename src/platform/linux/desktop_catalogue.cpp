@@ -37,21 +37,6 @@ void add_folder_once(std::vector<fs::path>& folders, const fs::path& folder) {
     if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
 }
 
-std::optional<fs::path> desktop_folder(const std::optional<fs::path>& home) {
-    if (!home) return std::nullopt;
-    fs::path desktop = *home / "Desktop";
-    if (const auto config = config_home()) {
-        if (const auto text = read_file(*config / "user-dirs.dirs")) {
-            const auto configured = parse_user_dirs(*text, *home);
-            if (const auto found = configured.find("XDG_DESKTOP_DIR"); found != configured.end()) desktop = found->second;
-        }
-    }
-    // A Desktop set to the home folder means the user has none; walking the whole home for
-    // entries would list whatever lies around in it.
-    if ((desktop / "").lexically_normal() == (*home / "").lexically_normal()) return std::nullopt;
-    return desktop;
-}
-
 // The entry's text, when it is a regular file of a sane size. Nothing else is opened: a FIFO
 // or a device named like an entry could block the scan or have effects of its own.
 std::optional<std::string> read_entry(const fs::path& path) {
@@ -122,7 +107,8 @@ DesktopCatalogueRoots desktop_catalogue_roots() {
         start = end + 1;
     }
 
-    roots.desktop = desktop_folder(home);
+    static constexpr std::pair<const char*, const char*> kDesktop[] = {{"XDG_DESKTOP_DIR", "Desktop"}};
+    roots.desktop = xdg_user_folders(kDesktop).front();
     return roots;
 }
 

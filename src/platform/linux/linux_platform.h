@@ -9,8 +9,9 @@
 
 namespace zoralt {
 
-/// XDG folders, the GIO opener, the autostart entry for the launcher next to this program, and
-/// the given shortcut facility.
+/// XDG folders, the GIO opener, the autostart entry for the launcher next to this program, the
+/// /proc process table, the POSIX program starter, the XDG trash, the desktop-entry catalogue
+/// scan, and the given shortcut facility.
 Platform make_linux_platform(std::unique_ptr<GlobalShortcut> shortcut);
 
 /// The launcher executable: "zoralt" in the folder of the running program.

@@ -73,13 +73,27 @@ std::optional<std::filesystem::path> XdgUserFolders::data_folder() const {
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> XdgUserFolders::search_roots() const {
+std::vector<std::optional<std::filesystem::path>> xdg_user_folders(
+    std::span<const std::pair<const char*, const char*>> wanted) {
+    std::vector<std::optional<std::filesystem::path>> folders(wanted.size());
     const auto home = home_folder();
-    if (!home) return {};
+    if (!home) return folders;
     std::map<std::string, std::filesystem::path> configured;
     if (const auto config = config_home())
         if (const auto text = read_file(*config / "user-dirs.dirs")) configured = parse_user_dirs(*text, *home);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const auto [variable, fallback] = wanted[i];
+        const auto found = configured.find(variable);
+        const auto folder = found != configured.end() ? found->second : *home / fallback;
+        // A user folder set to the home folder itself means "disabled" in the XDG convention;
+        // using the whole home instead would search far more than the user asked for.
+        if ((folder / "").lexically_normal() == (*home / "").lexically_normal()) continue;
+        folders[i] = folder;
+    }
+    return folders;
+}
 
+std::vector<std::filesystem::path> XdgUserFolders::search_roots() const {
     static constexpr std::array<std::pair<const char*, const char*>, 5> kRoots{{
         {"XDG_DESKTOP_DIR", "Desktop"},
         {"XDG_DOWNLOAD_DIR", "Downloads"},
@@ -88,16 +102,8 @@ std::vector<std::filesystem::path> XdgUserFolders::search_roots() const {
         {"XDG_VIDEOS_DIR", "Videos"},
     }};
     std::vector<std::filesystem::path> roots;
-    for (const auto& [variable, fallback] : kRoots) {
-        const auto found = configured.find(variable);
-        const auto folder = found != configured.end() ? found->second : *home / fallback;
-        // A user folder set to the home folder itself means "disabled" in the XDG convention;
-        // walking the whole home instead would search far more than the user asked for.
-        if (folder.lexically_normal() == home->lexically_normal() ||
-            folder.lexically_normal() == (*home / "").lexically_normal())
-            continue;
-        roots.push_back(folder);
-    }
+    for (auto& folder : xdg_user_folders(kRoots))
+        if (folder) roots.push_back(std::move(*folder));
     return roots;
 }
 

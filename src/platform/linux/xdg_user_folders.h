@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -25,6 +28,12 @@ std::optional<std::filesystem::path> home_folder();
 
 /// $XDG_CONFIG_HOME when absolute, else ~/.config; nothing without a home folder.
 std::optional<std::filesystem::path> config_home();
+
+/// The XDG user folders named by `wanted` (variable, default below the home folder), from
+/// $XDG_CONFIG_HOME/user-dirs.dirs. An entry is nothing without a home folder, or when the folder
+/// is set to the home folder itself, which the XDG convention uses for "disabled".
+std::vector<std::optional<std::filesystem::path>> xdg_user_folders(
+    std::span<const std::pair<const char*, const char*>> wanted);
 
 /// Reads the assignments of a user-dirs.dirs file (XDG_DESKTOP_DIR="$HOME/Desktop" ...). Only the
 /// two forms the format allows are taken: "$HOME/..." and an absolute path; anything else is
