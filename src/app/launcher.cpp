@@ -15,6 +15,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/webkit_page.h"
+#include "platform/linux/x11_clipboard.h"
 
 namespace zoralt {
 namespace {
@@ -94,9 +95,8 @@ int run_launcher(int argc, char** argv) {
     });
 
     // The set-up hook. ClipboardService first: the history and the snippets are loaded and the
-    // monitor starts. The X11 clipboard itself is not connected yet, so there is nothing to
-    // monitor and copying answers that the clipboard is not supported.
-    backend.start_clipboard_service(nullptr, /*start_monitor=*/true);
+    // monitor starts on connections of its own to the X server.
+    backend.start_clipboard_service(X11Clipboard::open(), /*start_monitor=*/true);
     // The settings, read from the file (defaults when missing or broken).
     const AppConfig config = backend.settings().load();
     // The settings' shortcut, else the default one.

@@ -1,0 +1,105 @@
+// The clipboard on X11: the CLIPBOARD selection, read and served on connections of our own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clipboard.h"
+
+struct _XDisplay;
+union _XEvent;
+
+namespace zoralt {
+
+class X11Clipboard : public Clipboard {
+public:
+    /// Opens two connections to `display_name` (DISPLAY when null): one for reading, used by the
+    /// monitor thread, and one whose own thread serves what write_text placed. GTK's connection
+    /// is never touched, so nothing here races with the main loop. Nothing without a display.
+    static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr);
+
+    /// Stops serving (the clipboard then empties if we held it) and closes both connections.
+    ~X11Clipboard() override;
+    X11Clipboard(const X11Clipboard&) = delete;
+    X11Clipboard& operator=(const X11Clipboard&) = delete;
+
+    /// Counts the CLIPBOARD owner changes the server reported (XFixes), including our own
+    /// write_text; reads only events already sent, never asks the owner anything. Nothing when
+    /// the server lacks XFixes. Shares a lock with read_text (both belong to the monitor thread).
+    std::optional<std::uint64_t> change_count() override;
+
+    /// Converts CLIPBOARD to UTF8_STRING (STRING when that is refused), large texts through INCR.
+    /// Gives up after 500 ms without an answer from the owner, and on texts above 64 MiB.
+    /// Nothing when the owner marks its content as a password manager's secret.
+    std::optional<std::string> read_text() override;
+
+    /// Takes CLIPBOARD and returns at once; the server thread answers requests for `text` until
+    /// another program takes CLIPBOARD. Any thread. kClipboardOccupied when the server did not
+    /// make us the owner.
+    Status write_text(const std::string& text) override;
+
+private:
+    struct Transfer;
+    // Atoms are the server's, so one set interned on the reader serves both connections.
+    struct Atoms {
+        unsigned long clipboard = 0;
+        unsigned long targets = 0;
+        unsigned long utf8_string = 0;
+        unsigned long text = 0;
+        unsigned long text_plain = 0;
+        unsigned long incr = 0;
+        unsigned long password_hint = 0;
+        unsigned long properties[4] = {};
+    };
+    // A property's value as the server holds it; format-32 items stay C longs, as Xlib gives them.
+    struct Property {
+        unsigned long type = 0;
+        int format = 0;
+        std::string data;
+    };
+
+    X11Clipboard() = default;
+
+    // Reading; everything under m_reader_lock.
+    bool wait_for_reader(const std::function<bool(const _XEvent&)>& wanted, _XEvent& found, int timeout_ms);
+    void note_reader_event(const _XEvent& event);
+    std::optional<Property> convert(unsigned long target, bool& timed_out);
+    std::optional<Property> take_property(unsigned long property, bool delete_it);
+    std::optional<Property> read_incr(unsigned long property);
+
+    // Serving; everything under m_writer_lock.
+    void serve();
+    void drain_writer();
+    void handle_writer_event(_XEvent& event);
+    void answer_request(_XEvent& event);
+    void continue_transfer(unsigned long window, unsigned long property);
+    void drop_stale_transfers();
+
+    Atoms m_atoms;
+
+    std::mutex m_reader_lock;
+    _XDisplay* m_reader = nullptr;
+    unsigned long m_reader_window = 0;
+    int m_xfixes_event_base = -1;
+    std::uint64_t m_changes = 0;
+    unsigned m_next_property = 0;
+
+    std::mutex m_writer_lock;
+    _XDisplay* m_writer = nullptr;
+    unsigned long m_writer_window = 0;
+    std::shared_ptr<const std::string> m_text;  // null while another program owns CLIPBOARD
+    std::vector<std::unique_ptr<Transfer>> m_transfers;
+
+    int m_wake_pipe[2] = {-1, -1};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_server;
+};
+
+}  // namespace zoralt
