@@ -20,9 +20,7 @@ void add_clipboard_commands(Dispatcher& dispatcher, ClipboardService& clipboard)
         return to_json_array(clipboard.history().search(args.text("query")));
     });
     dispatcher.add("copy_to_clipboard", [&clipboard](const CommandArgs& args) -> Result<Json> {
-        auto copied = clipboard.copy_to_clipboard(args.text("content"));
-        if (!copied) return fail(copied.error());
-        return Json(nullptr);
+        return null_or_error(clipboard.copy_to_clipboard(args.text("content")));
     });
     dispatcher.add("delete_clipboard_item", [&clipboard](const CommandArgs& args) -> Result<Json> {
         clipboard.history().remove(args.text("id"));

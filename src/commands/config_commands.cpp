@@ -8,9 +8,7 @@ void add_config_commands(Dispatcher& dispatcher, Settings& settings) {
         return to_json(settings.get_config());
     });
     dispatcher.add("update_config", [&settings](const CommandArgs& args) -> Result<Json> {
-        auto saved = settings.update_config(args.app_config("newConfig"));
-        if (!saved) return fail(saved.error());
-        return Json(nullptr);
+        return null_or_error(settings.update_config(args.app_config("newConfig")));
     });
     dispatcher.add("get_app_version", [](const CommandArgs&) -> Result<Json> { return Json(kPackage.version); });
 }

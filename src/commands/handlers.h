@@ -11,6 +11,12 @@
 
 namespace zoralt {
 
+/// The answer of a command that only acts: null, or its error text.
+inline Result<Json> null_or_error(const Status& status) {
+    if (!status) return fail(status.error());
+    return Json(nullptr);
+}
+
 /// get_config, update_config, get_app_version.
 void add_config_commands(Dispatcher& dispatcher, Settings& settings);
 

@@ -1,15 +1,6 @@
 #include "commands/handlers.h"
 
 namespace zoralt {
-namespace {
-
-Result<Json> null_or_error(const Status& status) {
-    if (!status) return fail(status.error());
-    return Json(nullptr);
-}
-
-}  // namespace
-
 void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Opener& opener) {
     dispatcher.add("search_computer", [&search](const CommandArgs& args) -> Result<Json> {
         Json results = Json::array();

@@ -1,15 +1,6 @@
 #include "commands/handlers.h"
 
 namespace zoralt {
-namespace {
-
-Result<Json> null_or_error(const Status& status) {
-    if (!status) return fail(status.error());
-    return Json(nullptr);
-}
-
-}  // namespace
-
 void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
     dispatcher.add("get_running_processes", [&system](const CommandArgs& args) -> Result<Json> {
         Json processes = Json::array();

@@ -1,8 +1,8 @@
 #include "services/file_kinds.h"
 
 #include <array>
-#include <charconv>
 
+#include "support/number_text.h"
 #include "support/unicode.h"
 
 namespace zoralt {
@@ -49,16 +49,6 @@ constexpr std::array kKinds = {
     KindRow{"html", kCode},        KindRow{"json", kCode},         KindRow{"toml", kCode},
 };
 
-// Formats `value` with a fixed number of decimals; std::to_chars rounds the exact binary value
-// (ties to even) and, unlike printf, ignores the locale, which GTK sets from the environment.
-std::string fixed(double value, int decimals, std::string_view unit) {
-    std::array<char, 64> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    std::string text(buffer.data(), error == std::errc{} ? end : buffer.data());
-    text.append(unit);
-    return text;
-}
 
 }  // namespace
 
@@ -88,9 +78,9 @@ std::string size_string(std::uint64_t bytes) {
     constexpr std::uint64_t gib = mib * 1024;
     if (bytes < kib) return std::to_string(bytes) + " B";
     const auto size = static_cast<double>(bytes);
-    if (bytes < mib) return fixed(size / static_cast<double>(kib), 1, " KB");
-    if (bytes < gib) return fixed(size / static_cast<double>(mib), 1, " MB");
-    return fixed(size / static_cast<double>(gib), 2, " GB");
+    if (bytes < mib) return format_fixed(size / static_cast<double>(kib), 1, " KB");
+    if (bytes < gib) return format_fixed(size / static_cast<double>(mib), 1, " MB");
+    return format_fixed(size / static_cast<double>(gib), 2, " GB");
 }
 
 std::int32_t match_score(ResultSource source, std::string_view lower_name, std::string_view lower_query) {

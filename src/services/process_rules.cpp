@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
+#include "support/number_text.h"
 #include "support/unicode.h"
 
 namespace zoralt {
@@ -13,16 +13,6 @@ constexpr std::size_t kProcessLimit = 20;
 constexpr double kBytesPerMb = 1024.0 * 1024.0;
 constexpr std::string_view kExe = ".exe";
 
-// std::to_chars rounds the exact binary value (ties to even) and, unlike printf, ignores the
-// locale, which GTK sets from the environment.
-std::string fixed(double value, int decimals, std::string_view unit) {
-    std::array<char, 64> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    std::string text(buffer.data(), error == std::errc{} ? end : buffer.data());
-    text.append(unit);
-    return text;
-}
 
 std::string without_exe(std::string_view text) {
     std::string out;
@@ -49,8 +39,8 @@ Json to_json(const ProcessInfo& process) {
 }
 
 std::string memory_string(double memory_mb) {
-    if (memory_mb >= 1024.0) return fixed(memory_mb / 1024.0, 2, " GB");
-    return fixed(memory_mb, 1, " MB");
+    if (memory_mb >= 1024.0) return format_fixed(memory_mb / 1024.0, 2, " GB");
+    return format_fixed(memory_mb, 1, " MB");
 }
 
 ProcessInfo process_info(const ProcessEntry& entry) {
