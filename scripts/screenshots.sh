@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Photographs the real launcher window on a private X server, in a temporary home with a few
+# files: an empty query, a file search and a "kill" list. Usage: scripts/screenshots.sh [out-dir]
+# (builds first; the pictures are written to out-dir, by default a new folder it prints).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:-$(mktemp -d /tmp/zoralt-shots-XXXXXX)}"
+mkdir -p "$out"
+[[ -x "$root/build/zoralt" ]] || "$root/scripts/build.sh"
+
+work=$(mktemp -d /tmp/zoralt-shots-work-XXXXXX)
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME/Documents/Reports" "$HOME/Desktop" "$HOME/Downloads" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+head -c 1300000 /dev/zero >"$HOME/Documents/Quarterly report.pdf"
+head -c 48000 /dev/zero >"$HOME/Documents/Reports/report-draft.docx"
+head -c 9000 /dev/zero >"$HOME/Downloads/expense report <2026> & \"final\".xlsx"
+printf 'notes\n' >"$HOME/Desktop/reporting ideas.txt"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+xvfb=$!
+exec 3>&-
+cleanup() { kill "${app:-}" "${sleeper:-}" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true; }
+trap cleanup EXIT
+wait_for() { for _ in $(seq 300); do [[ -s $1 ]] && return 0; sleep 0.1; done; echo "screenshots: $2 did not start (see $work)" >&2; exit 1; }
+wait_for "$work/display" Xvfb
+export DISPLAY=":$(head -n1 "$work/display")"
+(exec -a zoralt-shot-sleeper sleep 600) &
+sleeper=$!
+
+ZORALT_READY_FILE="$work/ready" "$root/build/zoralt" --minimized 2>"$work/zoralt.log" &
+app=$!
+wait_for "$work/ready" zoralt
+# The window itself: without a compositor the root window does not show a 32-bit window's pixels.
+window=""
+for _ in $(seq 100); do
+  for id in $(xdotool search --name '^Zoralt$' 2>/dev/null); do
+    [[ "$(xdotool getwindowgeometry "$id" 2>/dev/null)" == *"Geometry: 680x450"* ]] && window=$id
+  done
+  [[ -n $window ]] && break
+  sleep 0.1
+done
+[[ -n $window ]] || { echo "screenshots: no launcher window" >&2; exit 1; }
+shot() { sleep "${2:-0.6}"; import -window "$window" "$out/$1.png"; }
+
+xdotool key alt+space
+shot empty-query
+xdotool type --delay 40 'report'
+shot search-report 1.2
+xdotool key Down Down
+shot search-report-selected 0.4
+xdotool key ctrl+a BackSpace
+xdotool type --delay 40 'kill sleep'
+shot kill-sleep 1.0
+xdotool key ctrl+a BackSpace
+xdotool type --delay 40 '#3b82f6'
+shot color 0.6
+echo "screenshots: $out"

@@ -1,0 +1,330 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ProcessInfo, SearchResult } from '../backend';
+import { handleKey } from './keyboard';
+import { type Backend, Launcher } from './launcher';
+
+/** A backend whose every command answers null unless a test says otherwise. */
+function fakeBackend() {
+  const answer = () => vi.fn(async (..._args: unknown[]): Promise<unknown> => null);
+  return {
+    getConfig: answer(),
+    getClipboardHistory: answer(),
+    getSnippets: answer(),
+    getClipboardImage: answer(),
+    searchComputer: answer(),
+    getRunningProcesses: answer(),
+    openPath: answer(),
+    showPathInFolder: answer(),
+    killProcess: answer(),
+    killProcessesByName: answer(),
+    copyToClipboard: answer(),
+    hideSpotlight: answer(),
+    openUrl: answer(),
+  };
+}
+
+// The instant actions reach the backend through the module itself; it is the same fake.
+const shared = vi.hoisted(() => ({ backend: {} as Record<string, unknown> }));
+vi.mock('../backend', () => ({ backend: shared.backend }));
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((done) => (resolve = done));
+  return { promise, resolve };
+}
+
+const file = (name: string): SearchResult => ({
+  id: name,
+  name,
+  path: `/home/u/${name}`,
+  category: 'Document',
+  icon: '📄',
+  size_str: '1.0 KB',
+});
+const proc = (pid: number, name: string): ProcessInfo => ({ pid, name, memory_mb: 1, memory_str: '1.0 MB' });
+
+const press = (key: string, shiftKey = false) => ({ key, shiftKey, preventDefault: vi.fn() });
+
+let backend: ReturnType<typeof fakeBackend>;
+let launcher: Launcher;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  backend = fakeBackend();
+  for (const key of Object.keys(shared.backend)) delete shared.backend[key];
+  Object.assign(shared.backend, backend);
+  launcher = new Launcher(backend as unknown as Backend);
+  launcher.start();
+});
+
+afterEach(() => {
+  launcher.stop();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('query watcher', () => {
+  it('searches files 120 ms after the last change, with the spinner on until the answer', async () => {
+    backend.searchComputer.mockResolvedValue([file('report.pdf')]);
+    launcher.query.value = 'rep';
+    await vi.advanceTimersByTimeAsync(100);
+    launcher.query.value = ' Report ';
+    expect(launcher.searching.value).toBe(true);
+    await vi.advanceTimersByTimeAsync(119);
+    expect(backend.searchComputer).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(backend.searchComputer).toHaveBeenCalledExactlyOnceWith('Report');
+    expect(launcher.searching.value).toBe(false);
+    expect(launcher.fileResults.value.map((record) => record.name)).toEqual(['report.pdf']);
+  });
+
+  it.each([
+    ['kill', undefined],
+    ['kill  chrome', 'chrome'],
+    ['KILL Code ', 'Code'],
+    ['killer', 'er'],
+  ])('%j asks for processes after 100 ms with the filter %j', async (query, filter) => {
+    launcher.fileResults.value = [file('old.txt')];
+    launcher.query.value = query;
+    expect(launcher.fileResults.value).toEqual([]);
+    expect(launcher.searching.value).toBe(false);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(backend.getRunningProcesses).toHaveBeenCalledExactlyOnceWith(filter);
+    expect(backend.searchComputer).not.toHaveBeenCalled();
+  });
+
+  it('switches to the clipboard on "cb" alone, and searches "CB" and "cb x" as text', async () => {
+    launcher.query.value = 'CB';
+    launcher.query.value = 'cb x';
+    expect(launcher.mode.value).toBe('search');
+    launcher.query.value = ' cb ';
+    expect(launcher.mode.value).toBe('clipboard');
+    expect(launcher.query.value).toBe('');
+    await vi.advanceTimersByTimeAsync(500);
+    expect(backend.searchComputer).not.toHaveBeenCalled();
+    expect(backend.getClipboardHistory).toHaveBeenCalled();
+  });
+
+  it('never lets an older answer replace a newer one, nor stop the newer spinner', async () => {
+    const older = deferred<SearchResult[]>();
+    const newer = deferred<SearchResult[]>();
+    backend.searchComputer.mockReturnValueOnce(older.promise).mockReturnValueOnce(newer.promise);
+    launcher.query.value = 'a';
+    await vi.advanceTimersByTimeAsync(120);
+    launcher.query.value = 'ab';
+    await vi.advanceTimersByTimeAsync(120);
+    older.resolve([file('a.txt')]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(launcher.fileResults.value).toEqual([]);
+    expect(launcher.searching.value).toBe(true);
+    newer.resolve([file('ab.txt')]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(launcher.fileResults.value.map((record) => record.name)).toEqual(['ab.txt']);
+    expect(launcher.searching.value).toBe(false);
+  });
+
+  it('logs a failed search, empties the files and stops the spinner; a failed process list keeps the old one', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    launcher.fileResults.value = [file('old.txt')];
+    backend.searchComputer.mockRejectedValue('walk failed');
+    launcher.query.value = 'x';
+    await vi.advanceTimersByTimeAsync(120);
+    expect(errors).toHaveBeenCalledWith('Search computer error:', 'walk failed');
+    expect(launcher.fileResults.value).toEqual([]);
+    expect(launcher.searching.value).toBe(false);
+
+    launcher.processResults.value = [proc(1, 'init')];
+    backend.getRunningProcesses.mockRejectedValue('proc unreadable');
+    launcher.query.value = 'kill';
+    await vi.advanceTimersByTimeAsync(100);
+    expect(errors).toHaveBeenCalledWith('Get processes error:', 'proc unreadable');
+    expect(launcher.processResults.value).toEqual([proc(1, 'init')]);
+  });
+});
+
+describe('keys', () => {
+  it('walks Escape back from a filtered clipboard to hiding the window', () => {
+    launcher.selectMode('clipboard');
+    launcher.query.value = 'abc';
+    handleKey(launcher, press('Escape'));
+    expect([launcher.mode.value, launcher.query.value]).toEqual(['clipboard', '']);
+    handleKey(launcher, press('Escape'));
+    expect(launcher.mode.value).toBe('search');
+    expect(backend.hideSpotlight).not.toHaveBeenCalled();
+    handleKey(launcher, press('Escape'));
+    expect(backend.hideSpotlight).toHaveBeenCalledTimes(1);
+  });
+
+  it('cycles the modes with Tab, resetting the selection and keeping the query as the filter', () => {
+    launcher.query.value = 'x';
+    launcher.selectedIndex.value = 2;
+    const tab = press('Tab', true);
+    handleKey(launcher, tab);
+    expect(tab.preventDefault).toHaveBeenCalled();
+    expect([launcher.mode.value, launcher.selectedIndex.value, launcher.query.value]).toEqual(['clipboard', 0, 'x']);
+    handleKey(launcher, press('Tab'));
+    expect(launcher.mode.value).toBe('snippets');
+    expect(backend.getSnippets).toHaveBeenCalled();
+    handleKey(launcher, press('Tab'));
+    expect(launcher.mode.value).toBe('search');
+  });
+
+  it('wraps the arrows at both ends and moves nothing in an empty list', () => {
+    launcher.selectMode('clipboard');
+    launcher.clipboardHistory.value = ['a', 'b', 'c'].map((content, index) => ({
+      id: String(index),
+      content,
+      preview: content,
+      item_type: 'text',
+      copied_at: 0,
+      char_count: 1,
+      line_count: 1,
+    }));
+    handleKey(launcher, press('ArrowUp'));
+    expect(launcher.selectedIndex.value).toBe(2);
+    handleKey(launcher, press('ArrowDown'));
+    expect(launcher.selectedIndex.value).toBe(0);
+    launcher.query.value = 'nothing matches';
+    const down = press('ArrowDown');
+    expect(handleKey(launcher, down)).toBe(true);
+    expect(down.preventDefault).toHaveBeenCalled();
+    expect(launcher.selectedIndex.value).toBe(0);
+  });
+
+  it('ignores every key while a dialog is open', () => {
+    launcher.settingsOpen.value = true;
+    expect(handleKey(launcher, press('Tab'))).toBe(false);
+    expect(handleKey(launcher, press('Escape'))).toBe(false);
+    expect(launcher.mode.value).toBe('search');
+    launcher.settingsOpen.value = false;
+    launcher.editorOpen.value = true;
+    expect(handleKey(launcher, press('Enter'))).toBe(false);
+  });
+
+  it('selects the last row when the list shrinks under the selection', () => {
+    launcher.selectMode('clipboard');
+    const entry = (id: string) => ({ id, content: id, preview: id, item_type: 'text', copied_at: 0, char_count: 1, line_count: 1 });
+    launcher.clipboardHistory.value = ['a', 'b', 'c', 'd'].map(entry);
+    launcher.selectedIndex.value = 3;
+    launcher.clipboardHistory.value = ['a', 'b'].map(entry);
+    expect(launcher.selectedIndex.value).toBe(1);
+    launcher.clipboardHistory.value = [];
+    expect(launcher.selectedIndex.value).toBe(0);
+  });
+});
+
+describe('executing the selection', () => {
+  async function searchFor(query: string, files: SearchResult[] = []) {
+    backend.searchComputer.mockResolvedValue(files);
+    launcher.query.value = query;
+    await vi.advanceTimersByTimeAsync(120);
+  }
+
+  it('opens a file with Enter and hides; reveals it with Shift+Enter and hides', async () => {
+    await searchFor('report', [file('report.pdf')]);
+    launcher.selectedIndex.value = launcher.results.value.findIndex((item) => item.id === 'file-/home/u/report.pdf');
+    await launcher.executeSelection(false);
+    expect(backend.openPath).toHaveBeenCalledWith('/home/u/report.pdf');
+    expect(backend.hideSpotlight).toHaveBeenCalledTimes(1);
+    await launcher.executeSelection(true);
+    expect(backend.showPathInFolder).toHaveBeenCalledWith('/home/u/report.pdf');
+    expect(backend.hideSpotlight).toHaveBeenCalledTimes(2);
+  });
+
+  it('kills a process, keeps the window open and asks again with the same filter', async () => {
+    backend.getRunningProcesses.mockResolvedValue([proc(7, 'sleep')]);
+    launcher.query.value = 'kill sle';
+    await vi.advanceTimersByTimeAsync(100);
+    launcher.selectedIndex.value = launcher.results.value.findIndex((item) => item.id === 'proc-7');
+    await launcher.executeSelection(false);
+    expect(backend.killProcess).toHaveBeenCalledWith(7);
+    expect(backend.getRunningProcesses).toHaveBeenLastCalledWith('sle');
+    expect(backend.getRunningProcesses).toHaveBeenCalledTimes(2);
+    expect(backend.hideSpotlight).not.toHaveBeenCalled();
+  });
+
+  it('runs the primary action of an item without a secondary one on Shift+Enter, then hides', async () => {
+    launcher.query.value = '2+3';
+    expect(launcher.results.value[0]).toMatchObject({ id: 'calc-result', title: '5' });
+    launcher.selectedIndex.value = 0;
+    await launcher.executeSelection(true);
+    expect(backend.copyToClipboard).toHaveBeenCalledWith('5');
+    expect(backend.hideSpotlight).toHaveBeenCalledTimes(1);
+  });
+
+  it('leaves the window open with the same selection when the copy fails', async () => {
+    backend.copyToClipboard.mockRejectedValue('clipboard held by another party');
+    launcher.query.value = '2+3';
+    await expect(launcher.executeSelection(false)).rejects.toBe('clipboard held by another party');
+    expect(backend.hideSpotlight).not.toHaveBeenCalled();
+    expect(launcher.selectedIndex.value).toBe(0);
+  });
+
+  it('opens the clipboard filtered by the query from "Clipboard History", leaving the window open', async () => {
+    launcher.query.value = 'clip';
+    launcher.selectedIndex.value = launcher.results.value.findIndex((item) => item.id === 'action-clipboard');
+    await launcher.executeSelection(false);
+    expect([launcher.mode.value, launcher.query.value]).toEqual(['clipboard', 'clip']);
+    expect(backend.hideSpotlight).not.toHaveBeenCalled();
+  });
+
+  it('copies the selected clipboard entry and hides', async () => {
+    launcher.selectMode('clipboard');
+    launcher.clipboardHistory.value = [
+      { id: '1', content: 'first', preview: 'first', item_type: 'text', copied_at: 0, char_count: 5, line_count: 1 },
+      { id: '2', content: 'second', preview: 'second', item_type: 'text', copied_at: 0, char_count: 6, line_count: 1 },
+    ];
+    launcher.selectedIndex.value = 1;
+    await launcher.executeSelection(false);
+    expect(backend.copyToClipboard).toHaveBeenCalledWith('second');
+    expect(backend.hideSpotlight).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('page life', () => {
+  it('loads the config, then the history, the snippets and the image, one after another', async () => {
+    const order: string[] = [];
+    const record = (name: string, value: unknown) => async () => {
+      order.push(name);
+      return value;
+    };
+    backend.getConfig.mockImplementation(record('config', { shortcut: 'Control+K', hide_on_blur: false, theme: 'dark', autostart: false }));
+    backend.getClipboardHistory.mockImplementation(record('history', null));
+    backend.getSnippets.mockImplementation(record('snippets', null));
+    backend.getClipboardImage.mockImplementation(record('image', null));
+    await launcher.initialLoad();
+    expect(order).toEqual(['config', 'history', 'snippets', 'image']);
+    expect(launcher.config.value.shortcut).toBe('Control+K');
+  });
+
+  it('returns to an empty search when the window is shown, keeping the config and the snippets', async () => {
+    launcher.selectMode('snippets');
+    launcher.query.value = 'x';
+    launcher.settingsOpen.value = true;
+    launcher.selectedIndex.value = 1;
+    const snippets = [{ id: 's', title: 'Mail', trigger: '!mail', content: 'a@b', created_at: 1 }];
+    launcher.snippets.value = snippets;
+    backend.getSnippets.mockClear();
+    launcher.onSpotlightOpened();
+    expect([launcher.mode.value, launcher.query.value, launcher.selectedIndex.value, launcher.settingsOpen.value]).toEqual([
+      'search',
+      '',
+      0,
+      false,
+    ]);
+    expect(launcher.snippets.value).toBe(snippets);
+    expect(backend.getSnippets).not.toHaveBeenCalled();
+    expect(backend.getClipboardHistory).toHaveBeenCalled();
+    expect(backend.getClipboardImage).toHaveBeenCalled();
+  });
+
+  it('offers a pasted image alone in an empty search, and forgets it when dismissed', () => {
+    launcher.selectMode('clipboard');
+    launcher.query.value = 'abc';
+    launcher.takePastedImage({ width: 2, height: 1, size_bytes: 2048, size_str: '2.0 KB', preview_base64: 'data:image/png;base64,AA==' });
+    expect([launcher.mode.value, launcher.query.value, launcher.selectedIndex.value]).toEqual(['search', '', 0]);
+    expect(launcher.results.value.map((item) => item.id)).toEqual(['img-save-native', 'img-save-pdf', 'img-copy-base64']);
+    launcher.dismissImage();
+    expect(launcher.results.value.map((item) => item.id)).not.toContain('img-save-native');
+  });
+});

@@ -1,0 +1,365 @@
+// The launcher page's state and every reaction of the page: the query watcher, result assembly,
+// the selection, the modes, executing a row, the reloads and the reset when the window is shown.
+// Components draw these signals and call these methods; nothing here touches the DOM.
+import { batch, computed, effect, signal, untracked } from '@preact/signals';
+import { getImageActions } from '../actions/imageActions';
+import { getInstantClientActions } from '../actions/instantActions';
+import type { AppConfig, ClipboardImage, ClipboardItem, ProcessInfo, SearchResult, SnippetItem, backend } from '../backend';
+import { fileItem, processItem } from '../results/itemMappings';
+import type { ResultItem } from '../results/resultItem';
+import { assembleResults } from './assemble';
+import { clampSelection, stepSelection } from './selection';
+
+export type Mode = 'search' | 'clipboard' | 'snippets';
+export type Backend = typeof backend;
+
+export const DEFAULT_CONFIG: AppConfig = { shortcut: 'Alt+Space', hide_on_blur: true, theme: 'system', autostart: true };
+
+const NEXT_MODE: Record<Mode, Mode> = { search: 'clipboard', clipboard: 'snippets', snippets: 'search' };
+const FILE_SEARCH_DELAY_MS = 120;
+const PROCESS_LIST_DELAY_MS = 100;
+
+/** The quick actions that switch the view leave the window open. */
+const VIEW_ACTION_IDS = new Set(['action-settings', 'action-clipboard', 'action-snippets']);
+/** Processes stay listed after a kill; image actions hide the window themselves. */
+const KEEP_OPEN_CATEGORIES = new Set(['Process', 'Image']);
+
+/** Whether the window hides after an item's action has completed. */
+export function hidesAfterAction(item: ResultItem): boolean {
+  return !VIEW_ACTION_IDS.has(item.id) && !KEEP_OPEN_CATEGORIES.has(item.category);
+}
+
+/** The clipboard entries whose content or type contains the filter. */
+export function filterClipboard(history: ClipboardItem[], query: string): ClipboardItem[] {
+  const f = query.trim().toLowerCase();
+  if (f === '') return history;
+  return history.filter((item) => item.content.toLowerCase().includes(f) || item.item_type.toLowerCase().includes(f));
+}
+
+/** The snippets whose trigger, title or content contains the filter. */
+export function filterSnippets(snippets: SnippetItem[], query: string): SnippetItem[] {
+  const f = query.trim().toLowerCase();
+  if (f === '') return snippets;
+  return snippets.filter((snippet) =>
+    [snippet.trigger, snippet.title, snippet.content].some((text) => text.toLowerCase().includes(f)),
+  );
+}
+
+/** The process filter of a "kill" query, or nothing when the query is not one. */
+export function processFilter(query: string): string | undefined {
+  const t = query.trim();
+  if (!t.toLowerCase().startsWith('kill')) return undefined;
+  return t.slice('kill'.length).trim();
+}
+
+export class Launcher {
+  readonly mode = signal<Mode>('search');
+  readonly query = signal('');
+  readonly selectedIndex = signal(0);
+  readonly config = signal<AppConfig>(DEFAULT_CONFIG);
+  readonly fileResults = signal<SearchResult[]>([]);
+  readonly processResults = signal<ProcessInfo[]>([]);
+  readonly clipboardImage = signal<ClipboardImage | null>(null);
+  readonly searching = signal(false);
+  readonly clipboardHistory = signal<ClipboardItem[]>([]);
+  readonly snippets = signal<SnippetItem[]>([]);
+  readonly settingsOpen = signal(false);
+  readonly editorOpen = signal(false);
+  readonly editingSnippet = signal<SnippetItem | null>(null);
+  readonly editorInitialContent = signal('');
+
+  /** Installed by the search header: focus the field on the next tick, selecting its text. */
+  focusSearch: (selectAll?: boolean) => void = () => {};
+  /** Installed by the page: bring the selected row into view with the least movement. */
+  scrollSelectedIntoView: () => void = () => {};
+
+  readonly results = computed(() =>
+    assembleResults({
+      query: this.query.value,
+      imageActions: getImageActions(this.clipboardImage.value),
+      instantActions: getInstantClientActions(
+        this.query.value,
+        this.snippets.value,
+        () => this.openSettings(),
+        () => this.selectMode('clipboard'),
+        () => this.selectMode('snippets'),
+      ),
+      processItems: this.processResults.value.map((record) => processItem(record, this.processOperations)),
+      fileItems: this.fileResults.value.map((record) => fileItem(record, this.backend)),
+    }),
+  );
+  readonly clipboardList = computed(() => filterClipboard(this.clipboardHistory.value, this.query.value));
+  readonly snippetsList = computed(() => filterSnippets(this.snippets.value, this.query.value));
+  readonly currentLength = computed(() => {
+    switch (this.mode.value) {
+      case 'search':
+        return this.results.value.length;
+      case 'clipboard':
+        return this.clipboardList.value.length;
+      case 'snippets':
+        return this.snippetsList.value.length;
+    }
+  });
+
+  private debounceTimer: ReturnType<typeof setTimeout> | undefined;
+  // Counts the watcher's runs. An answer is applied only while the run that asked for it is the
+  // latest, so a slow answer for an older query never replaces a newer one on screen, and the
+  // spinner of a newer search survives the end of an older one.
+  private generation = 0;
+  private readonly stopEffects: Array<() => void> = [];
+
+  private readonly processOperations = {
+    killProcess: (pid: number) => this.backend.killProcess(pid),
+    killProcessesByName: (name: string) => this.backend.killProcessesByName(name),
+    refresh: () => this.refreshProcesses(),
+  };
+
+  constructor(private readonly backend: Backend) {}
+
+  /** Starts the query watcher and the selection clamp. */
+  start(): void {
+    this.stopEffects.push(
+      effect(() => {
+        this.mode.value;
+        this.query.value;
+        untracked(() => this.watchQuery());
+      }),
+      effect(() => {
+        const length = this.currentLength.value;
+        untracked(() => {
+          this.selectedIndex.value = clampSelection(this.selectedIndex.value, length);
+        });
+      }),
+    );
+  }
+
+  stop(): void {
+    for (const stopEffect of this.stopEffects.splice(0)) stopEffect();
+    clearTimeout(this.debounceTimer);
+  }
+
+  /** The page's first load: the config, then the lists one after another. */
+  async initialLoad(): Promise<void> {
+    try {
+      const config = await this.backend.getConfig();
+      if (config) this.config.value = config;
+    } catch (error) {
+      console.error('Get config error:', error);
+    }
+    await this.reloadClipboardHistory();
+    await this.reloadSnippets();
+    await this.reloadClipboardImage();
+  }
+
+  /** The window has just been shown: back to an empty search. */
+  onSpotlightOpened(): void {
+    batch(() => {
+      this.settingsOpen.value = false;
+      this.editorOpen.value = false;
+      this.mode.value = 'search';
+      this.query.value = '';
+      this.fileResults.value = [];
+      this.processResults.value = [];
+      this.selectedIndex.value = 0;
+    });
+    void this.reloadClipboardHistory();
+    void this.reloadClipboardImage();
+    this.focusSearch();
+  }
+
+  selectMode(mode: Mode): void {
+    batch(() => {
+      this.mode.value = mode;
+      this.selectedIndex.value = 0;
+    });
+    if (mode === 'clipboard') {
+      void this.reloadClipboardHistory();
+      void this.reloadClipboardImage();
+    } else if (mode === 'snippets') {
+      void this.reloadSnippets();
+    }
+    this.focusSearch();
+  }
+
+  cycleMode(): void {
+    this.selectMode(NEXT_MODE[this.mode.value]);
+  }
+
+  moveSelection(step: 1 | -1): void {
+    this.selectedIndex.value = stepSelection(this.selectedIndex.value, this.currentLength.value, step);
+    this.scrollSelectedIntoView();
+  }
+
+  /** Escape with text in the field: start over, in the same mode. */
+  clearQuery(): void {
+    batch(() => {
+      this.query.value = '';
+      this.fileResults.value = [];
+      this.processResults.value = [];
+    });
+  }
+
+  async hide(): Promise<void> {
+    await this.backend.hideSpotlight();
+  }
+
+  openSettings(): void {
+    this.settingsOpen.value = true;
+  }
+
+  /** Enter: act on the selected row of the current mode. A failure leaves the window open. */
+  async executeSelection(secondary: boolean): Promise<void> {
+    const index = this.selectedIndex.value;
+    switch (this.mode.value) {
+      case 'search': {
+        const item = this.results.value[index];
+        if (!item) return;
+        if (secondary && item.secondaryAction) await this.executeSecondary(item);
+        else await this.execute(item);
+        return;
+      }
+      case 'clipboard': {
+        const entry = this.clipboardList.value[index];
+        if (entry) await this.copyAndHide(entry.content);
+        return;
+      }
+      case 'snippets': {
+        const snippet = this.snippetsList.value[index];
+        if (snippet) await this.copyAndHide(snippet.content);
+        return;
+      }
+    }
+  }
+
+  async execute(item: ResultItem): Promise<void> {
+    await item.action();
+    if (hidesAfterAction(item)) await this.hide();
+  }
+
+  async executeSecondary(item: ResultItem): Promise<void> {
+    if (!item.secondaryAction) return;
+    await item.secondaryAction();
+    if (hidesAfterAction(item)) await this.hide();
+  }
+
+  async copyAndHide(content: string): Promise<void> {
+    await this.backend.copyToClipboard(content);
+    await this.hide();
+  }
+
+  /** An image pasted as a file: offer it at once, in an empty search. */
+  takePastedImage(image: ClipboardImage): void {
+    batch(() => {
+      this.clipboardImage.value = image;
+      this.showEmptySearch();
+    });
+  }
+
+  /** An image pasted without a file: the backend reads it from the clipboard. */
+  async reloadPastedImage(): Promise<void> {
+    await this.reloadClipboardImage();
+    batch(() => this.showEmptySearch());
+  }
+
+  dismissImage(): void {
+    batch(() => {
+      this.clipboardImage.value = null;
+      this.selectedIndex.value = 0;
+    });
+  }
+
+  async reloadClipboardHistory(): Promise<void> {
+    try {
+      this.clipboardHistory.value = (await this.backend.getClipboardHistory()) ?? [];
+    } catch (error) {
+      console.error('Get clipboard history error:', error);
+    }
+  }
+
+  async reloadSnippets(): Promise<void> {
+    try {
+      this.snippets.value = (await this.backend.getSnippets()) ?? [];
+    } catch (error) {
+      console.error('Get snippets error:', error);
+    }
+  }
+
+  async reloadClipboardImage(): Promise<void> {
+    try {
+      this.clipboardImage.value = (await this.backend.getClipboardImage()) ?? null;
+    } catch {
+      this.clipboardImage.value = null;
+    }
+  }
+
+  /** After a kill: the process list again, with the filter the field holds now. */
+  async refreshProcesses(): Promise<void> {
+    const filter = processFilter(this.query.value);
+    if (filter !== undefined) await this.loadProcesses(filter, this.generation);
+  }
+
+  private showEmptySearch(): void {
+    this.mode.value = 'search';
+    this.query.value = '';
+    this.selectedIndex.value = 0;
+  }
+
+  private watchQuery(): void {
+    clearTimeout(this.debounceTimer);
+    this.debounceTimer = undefined;
+    const generation = ++this.generation;
+    const t = this.query.value.trim();
+    if (this.mode.value !== 'search' || t === '') {
+      batch(() => {
+        this.fileResults.value = [];
+        this.processResults.value = [];
+        this.searching.value = false;
+      });
+      return;
+    }
+    if (t === 'cb') {
+      batch(() => {
+        this.selectMode('clipboard');
+        this.query.value = '';
+      });
+      return;
+    }
+    const filter = processFilter(t);
+    if (filter !== undefined) {
+      batch(() => {
+        this.fileResults.value = [];
+        this.searching.value = false;
+      });
+      this.debounceTimer = setTimeout(() => void this.loadProcesses(filter, generation), PROCESS_LIST_DELAY_MS);
+      return;
+    }
+    batch(() => {
+      this.processResults.value = [];
+      this.searching.value = true;
+    });
+    this.debounceTimer = setTimeout(() => void this.searchFiles(t, generation), FILE_SEARCH_DELAY_MS);
+  }
+
+  private async loadProcesses(filter: string, generation: number): Promise<void> {
+    try {
+      const processes = await this.backend.getRunningProcesses(filter || undefined);
+      if (generation === this.generation) this.processResults.value = processes ?? [];
+    } catch (error) {
+      console.error('Get processes error:', error);
+    }
+  }
+
+  private async searchFiles(query: string, generation: number): Promise<void> {
+    let files: SearchResult[] = [];
+    try {
+      files = (await this.backend.searchComputer(query)) ?? [];
+    } catch (error) {
+      console.error('Search computer error:', error);
+    }
+    if (generation !== this.generation) return;
+    batch(() => {
+      this.fileResults.value = files;
+      this.searching.value = false;
+    });
+  }
+}

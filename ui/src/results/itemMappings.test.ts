@@ -1,0 +1,71 @@
+import { describe, expect, it, vi } from 'vitest';
+import { fileItem, processIcon, processItem } from './itemMappings';
+
+describe('processIcon', () => {
+  it.each([
+    ['Code.exe', '💻'],
+    ['firefox-esr', '🌐'],
+    ['Telegram', '💬'],
+    ['vlc', '🎵'],
+    ['gnome-terminal-server', '📟'],
+    ['cargo', '⚡'],
+    ['rustc', '⚡'],
+    ['gopls', '🛠️'],
+    ['git-remote-https', '🐙'],
+    // the first row that matches wins: "vscode-git" holds "code" before "git"
+    ['vscode-git', '💻'],
+    ['systemd', '⚙️'],
+  ])('%s gets %s', (name, icon) => {
+    expect(processIcon(name)).toBe(icon);
+  });
+});
+
+describe('item mappings', () => {
+  it('maps a file record to a row that opens and reveals it', async () => {
+    const ops = { openPath: vi.fn(async () => null), showPathInFolder: vi.fn(async () => null) };
+    const item = fileItem(
+      { id: 'x', name: 'report.pdf', path: '/home/u/report.pdf', category: 'Document', icon: '📄', size_str: '1.2 MB' },
+      ops,
+    );
+    expect(item).toMatchObject({
+      id: 'file-/home/u/report.pdf',
+      title: 'report.pdf',
+      subtitle: '/home/u/report.pdf',
+      category: 'Document',
+      sizeStr: '1.2 MB',
+      secondaryActionTitle: '📂 Reveal',
+    });
+    await item.action();
+    await item.secondaryAction?.();
+    expect(ops.openPath).toHaveBeenCalledWith('/home/u/report.pdf');
+    expect(ops.showPathInFolder).toHaveBeenCalledWith('/home/u/report.pdf');
+  });
+
+  it('maps a process record; a kill refreshes the list, a failed one does not', async () => {
+    const ops = {
+      killProcess: vi.fn(async () => null),
+      killProcessesByName: vi.fn(async () => {
+        throw 'Access denied';
+      }),
+      refresh: vi.fn(async () => {}),
+    };
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const item = processItem({ pid: 42, name: 'node', memory_mb: 12, memory_str: '12.0 MB' }, ops);
+    expect(item).toMatchObject({
+      id: 'proc-42',
+      subtitle: 'PID: 42 • RAM: 12.0 MB',
+      category: 'Process',
+      icon: '⚡',
+      sizeStr: '12.0 MB',
+      secondaryActionTitle: '💀 Kill All',
+    });
+    await item.action();
+    expect(ops.killProcess).toHaveBeenCalledWith(42);
+    expect(ops.refresh).toHaveBeenCalledTimes(1);
+    await item.secondaryAction?.();
+    expect(ops.killProcessesByName).toHaveBeenCalledWith('node');
+    expect(ops.refresh).toHaveBeenCalledTimes(1);
+    expect(errors).toHaveBeenCalled();
+    errors.mockRestore();
+  });
+});

@@ -1,0 +1,80 @@
+// The backend's file and process records as rows of the result list.
+import type { ProcessInfo, SearchResult } from '../backend';
+import type { ResultItem } from './resultItem';
+
+/** Keyword rows, first match wins; the name is compared lower-cased. */
+const PROCESS_ICONS: ReadonlyArray<readonly [readonly string[], string]> = [
+  [['code', 'cursor', 'idea', 'webstorm', 'pycharm'], '💻'],
+  [['chrome', 'edge', 'firefox', 'brave', 'opera'], '🌐'],
+  [['discord', 'slack', 'teams', 'telegram', 'whatsapp'], '💬'],
+  [['spotify', 'music', 'vlc', 'itunes'], '🎵'],
+  [['steam', 'game', 'epic', 'riot'], '🎮'],
+  [['terminal', 'powershell', 'cmd', 'bash', 'wt', 'conhost'], '📟'],
+  [['node', 'python', 'deno', 'bun', 'rustc', 'cargo'], '⚡'],
+  [['explorer'], '📁'],
+  [['taskmgr', 'perfmon'], '📊'],
+  [['language_server', 'analyzer', 'tsserver', 'gopls'], '🛠️'],
+  [['notepad', 'sublime'], '📝'],
+  [['figma', 'photoshop', 'illustrator', 'gimp'], '🎨'],
+  [['docker', 'podman'], '🐳'],
+  [['git'], '🐙'],
+];
+
+export function processIcon(name: string): string {
+  const lower = name.toLowerCase();
+  for (const [keywords, icon] of PROCESS_ICONS) {
+    if (keywords.some((keyword) => lower.includes(keyword))) return icon;
+  }
+  return '⚙️';
+}
+
+export interface FileOperations {
+  openPath(path: string): Promise<unknown>;
+  showPathInFolder(path: string): Promise<unknown>;
+}
+
+export function fileItem(record: SearchResult, ops: FileOperations): ResultItem {
+  return {
+    id: `file-${record.path}`,
+    title: record.name,
+    subtitle: record.path,
+    category: record.category,
+    icon: record.icon,
+    path: record.path,
+    sizeStr: record.size_str,
+    action: () => ops.openPath(record.path),
+    secondaryAction: () => ops.showPathInFolder(record.path),
+    secondaryActionTitle: '📂 Reveal',
+  };
+}
+
+export interface ProcessOperations {
+  killProcess(pid: number): Promise<unknown>;
+  killProcessesByName(name: string): Promise<unknown>;
+  /** Asks for the process list again with the current filter. */
+  refresh(): Promise<void>;
+}
+
+export function processItem(record: ProcessInfo, ops: ProcessOperations): ResultItem {
+  // A failed kill is logged and leaves the list as it is; the window stays open either way.
+  const killThenRefresh = (kill: () => Promise<unknown>) => async () => {
+    try {
+      await kill();
+    } catch (error) {
+      console.error('Kill process error:', error);
+      return;
+    }
+    await ops.refresh();
+  };
+  return {
+    id: `proc-${record.pid}`,
+    title: record.name,
+    subtitle: `PID: ${record.pid} • RAM: ${record.memory_str}`,
+    category: 'Process',
+    icon: processIcon(record.name),
+    sizeStr: record.memory_str,
+    action: killThenRefresh(() => ops.killProcess(record.pid)),
+    secondaryAction: killThenRefresh(() => ops.killProcessesByName(record.name)),
+    secondaryActionTitle: '💀 Kill All',
+  };
+}
