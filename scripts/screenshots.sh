@@ -11,7 +11,7 @@ mkdir -p "$out"
 work=$(mktemp -d /tmp/zoralt-shots-work-XXXXXX)
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME/Documents/Reports" "$HOME/Desktop" "$HOME/Downloads" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME/Documents/Reports" "$HOME/Desktop" "$HOME/Downloads" "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 head -c 1300000 /dev/zero >"$HOME/Documents/Quarterly report.pdf"
 head -c 48000 /dev/zero >"$HOME/Documents/Reports/report-draft.docx"
@@ -45,7 +45,15 @@ done
 [[ -n $window ]] || { echo "screenshots: no launcher window" >&2; exit 1; }
 shot() { sleep "${2:-0.6}"; import -window "$window" "$out/$1.png"; }
 
+# The pointer stays outside the window, or the row under it would take the selection.
+xdotool mousemove 0 0
 xdotool key alt+space
+# The first frame takes a while with fresh font and shader caches: wait until the frame is drawn.
+for _ in $(seq 200); do
+  pixel=$(import -window "$window" png:- 2>/dev/null | convert png:- -format '%[pixel:p{100,30}]' info: 2>/dev/null || true)
+  [[ -n $pixel && $pixel != 'gray(0)' && $pixel != 'black' ]] && break
+  sleep 0.1
+done
 shot empty-query
 xdotool type --delay 40 'report'
 shot search-report 1.2

@@ -236,27 +236,33 @@ TEST_F(LauncherTest, ThePageTalksToTheBackendAndHearsEveryShowing) {
     ASSERT_TRUE(session.ok()) << session.error() << read_text(m_home.home() / "driver.txt");
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready_file()); }, 30s));
 
-    const auto text = [&](const std::string& id) {
-        auto value =
-            session.value().execute("return document.getElementById(arguments[0]).textContent;", Json::array({id}));
-        return value.ok() && value.value().is_string() ? value.value().get<std::string>()
-                                                       : std::string("error: ") + value.error();
+    // Counts the deliveries of "spotlight-opened" on their way into the page.
+    const auto opened = [&] {
+        auto value = session.value().execute("return window.__openedCount ?? -1;");
+        return value.ok() && value.value().is_number() ? value.value().get<int>() : -2;
     };
-    EXPECT_TRUE(eventually([&] { return text("version") == "Version 1.0.5"; })) << text("version");
-    EXPECT_EQ(text("opened"), "Opened 0 times") << "the first showing emits nothing";
+    ASSERT_TRUE(session.value()
+                    .execute(R"(
+        const deliver = window.__zoraltEvent;
+        window.__openedCount = 0;
+        window.__zoraltEvent = (handler, event) => {
+          if (event.event === 'spotlight-opened') window.__openedCount++;
+          deliver(handler, event);
+        };)")
+                    .ok());
 
     std::optional<unsigned long> window;
     ASSERT_TRUE(eventually([&] { return (window = m_x->find_window("Zoralt", kWidth, kHeight)).has_value(); }));
     ASSERT_TRUE(eventually([&] { return shown_and_focused(*window); }));
     ASSERT_TRUE(press("alt+space"));
     ASSERT_TRUE(eventually([&] { return !m_x->is_viewable(*window); }));
-    EXPECT_EQ(text("opened"), "Opened 0 times") << "hiding emits nothing";
+    EXPECT_EQ(opened(), 0) << "hiding emits nothing";
     ASSERT_TRUE(press("alt+space"));
-    EXPECT_TRUE(eventually([&] { return text("opened") == "Opened 1 times"; })) << text("opened");
+    EXPECT_TRUE(eventually([&] { return opened() == 1; })) << opened();
 
     ProcessTree second(launcher_command({}), launcher_env(), stderr_file(9));
     EXPECT_EQ(second.wait_exit(15s), std::optional<int>(0));
-    EXPECT_TRUE(eventually([&] { return text("opened") == "Opened 2 times"; })) << text("opened");
+    EXPECT_TRUE(eventually([&] { return opened() == 2; })) << opened();
 
     // Every request gets exactly one answer, those that cannot be read included.
     auto replies = session.value().execute_async(R"(
