@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""From a keystroke in the search field to the updated list on screen, timed inside the real page.
+
+usage: keystroke_to_frame.py PORT LAUNCHER [ROUNDS] [READY_FILE]
+
+Talks to a WebKitWebDriver already listening on 127.0.0.1:PORT, has it start LAUNCHER with
+--automation (shown), waits for the page, then for each query of the table below, ROUNDS times:
+empties the field, lets two frames pass, writes the query into the field as one input event
+(what a keystroke does) and takes two times, both from performance.now() at the input event:
+  dom   - the result list's DOM has changed (first MutationObserver callback);
+  frame - the next frame after it has been produced (a message posted from its animation-frame
+          callback runs once the frame's style, layout and paint are done).
+Prints one JSON object: per query the median and 95th percentile of both, and the first row.
+"""
+import http.client
+import json
+import os
+import sys
+import time
+
+QUERIES = ["123", "now", "1700000000", "2026-12-25", "uuid", "json [1,2]", "case hello world",
+           "b64 hello", "url a b", "count a b c", "lorem 2", "!", "lock", "turn off",
+           "www.example.com", "report", "kill x"]
+
+
+def request(port, method, path, body=None, timeout=60):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    payload = None if body is None else json.dumps(body)
+    headers = {"Content-Type": "application/json"} if payload is not None else {}
+    connection.request(method, path, payload, headers)
+    answer = json.loads(connection.getresponse().read() or b"null")
+    connection.close()
+    return answer
+
+
+SCRIPT = r"""
+const [queries, rounds, done] = arguments;
+const field = document.querySelector('.search-field');
+const list = document.querySelector('.mode-body');
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+const afterFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => resolve(performance.now());
+  channel.port2.postMessage(0);
+}));
+const type = (text) => {
+  field.value = text;
+  field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text }));
+};
+(async () => {
+  const results = {};
+  for (const query of queries) {
+    const dom = [], shown = [];
+    for (let round = 0; round < rounds; ++round) {
+      type('');
+      await frame(); await frame();
+      let domAt = 0;
+      const observer = new MutationObserver(() => { if (!domAt) domAt = performance.now(); });
+      observer.observe(list, { childList: true, subtree: true, characterData: true, attributes: true });
+      const start = performance.now();
+      type(query);
+      const frameAt = await afterFrame();
+      observer.disconnect();
+      dom.push((domAt || frameAt) - start);
+      shown.push(frameAt - start);
+    }
+    const first = document.querySelector('.search-item-row .item-title');
+    results[query] = { dom, shown, first: first ? first.textContent : null };
+  }
+  type('');
+  done(results);
+})().catch((error) => done({ error: String(error) }));
+"""
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def main():
+    port, launcher = int(sys.argv[1]), sys.argv[2]
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 30
+    ready_file = sys.argv[4] if len(sys.argv) > 4 else None
+    capabilities = {"capabilities": {"alwaysMatch": {
+        "webkitgtk:browserOptions": {"binary": launcher, "args": ["--automation"]}}}}
+    answer = request(port, "POST", "/session", capabilities, timeout=60)
+    session = answer.get("value", {}).get("sessionId")
+    if not session:
+        print(json.dumps({"error": "no session: " + json.dumps(answer)}))
+        return 1
+    base = "/session/" + session
+    try:
+        request(port, "POST", base + "/timeouts", {"script": 600000})
+        deadline = time.monotonic() + 30
+        while not (ready_file is None or os.path.exists(ready_file)):
+            if time.monotonic() > deadline:
+                print(json.dumps({"error": "the page never became ready"}))
+                return 1
+            time.sleep(0.1)
+        time.sleep(2)  # the page's own start-up work and first frames
+        result = request(port, "POST", base + "/execute/async",
+                         {"script": SCRIPT, "args": [QUERIES, rounds]}, timeout=630)["value"]
+    finally:
+        request(port, "DELETE", base, timeout=15)
+    if not isinstance(result, dict) or "error" in result:
+        print(json.dumps({"error": json.dumps(result)}))
+        return 1
+    summary = {}
+    for query, r in result.items():
+        summary[query] = {
+            "dom_median_ms": percentile(r["dom"], 0.5), "dom_p95_ms": percentile(r["dom"], 0.95),
+            "frame_median_ms": percentile(r["shown"], 0.5), "frame_p95_ms": percentile(r["shown"], 0.95),
+            "first_row": r["first"],
+        }
+    print(json.dumps({"rounds": rounds, "queries": summary}))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

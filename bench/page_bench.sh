@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The launcher page: (1) from a keystroke to the updated list on screen, in the real web view, for
+# the typical queries of the instant actions (goal: within one 16 ms frame); (2) the size of the
+# built page (JavaScript, CSS, fonts), raw and gzipped.
+#
+# usage: bench/page_bench.sh [build-dir]   (default <repo>/build; needs its zoralt and host_keeper)
+# Knobs: ROUNDS=30 per query. Runs on a private Xvfb in a temporary home with the session bus off;
+# the only network traffic is to WebKitWebDriver on the loopback interface.
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+rounds=${ROUNDS:-30}
+keeper=$build/bench/host_keeper
+for program in "$build/zoralt" "$keeper"; do
+    [[ -x $program ]] || { echo "page_bench: build $(basename "$program") first" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/zoralt-page-bench-XXXXXX)
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/run DBUS_SESSION_BUS_ADDRESS=disabled:
+export GSETTINGS_SCHEMA_DIR=/usr/share/glib-2.0/schemas
+mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+for i in $(seq 40); do : >"$HOME/Documents/report-$i.txt"; done
+
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+echo "== 2. built page size"
+(cd "$repo/ui" && npx vite build --outDir "$work/page" --emptyOutDir >/dev/null)
+python3 - "$work/page" <<'PY'
+import gzip, os, sys
+root = sys.argv[1]
+groups = {"javascript": (".js",), "css": (".css",), "fonts": (".woff2", ".woff"), "html": (".html",)}
+total_raw = total_gz = 0
+for name, suffixes in groups.items():
+    raw = gz = 0
+    for folder, _, files in os.walk(root):
+        for file in files:
+            if file.endswith(suffixes):
+                data = open(os.path.join(folder, file), "rb").read()
+                raw += len(data); gz += len(gzip.compress(data, 9))
+    total_raw += raw; total_gz += gz
+    print(f"   {name:<10} {raw / 1024:8.1f} KiB   gzip {gz / 1024:7.1f} KiB")
+print(f"   {'total':<10} {total_raw / 1024:8.1f} KiB   gzip {total_gz / 1024:7.1f} KiB")
+PY
+
+echo "== 1. keystroke to updated list on screen (ms; $rounds rounds per query; goal <= 16)"
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+ZORALT_READY_FILE=$work/ready "$keeper" "$work/keeper-pid" WebKitWebDriver --host=127.0.0.1 --port="$port" \
+    >"$work/driver.txt" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/status" && break; sleep 0.05; done
+answer=$(timeout 700 python3 "$repo/bench/host/keystroke_to_frame.py" "$port" "$build/zoralt" "$rounds" "$work/ready")
+python3 - "$answer" <<'PY'
+import json, sys
+r = json.loads(sys.argv[1])
+if "error" in r:
+    sys.exit("page_bench: " + r["error"])
+print(f"   {'query':<18} {'DOM median':>10} {'p95':>6} {'frame median':>13} {'p95':>6}   first row")
+for query, q in r["queries"].items():
+    print(f"   {query:<18} {q['dom_median_ms']:10.2f} {q['dom_p95_ms']:6.2f} {q['frame_median_ms']:13.2f} "
+          f"{q['frame_p95_ms']:6.2f}   {q['first_row']}")
+PY
