@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The launcher page: (1) from a keystroke to the updated list on screen, in the real web view, for
 # the typical queries of the instant actions (goal: within one 16 ms frame); (2) the size of the
-# built page (JavaScript, CSS, fonts), raw and gzipped.
+# built page (JavaScript, CSS, fonts), raw and gzipped; (3) building the instant actions for each
+# typical query, in the web view's engine (goal: median well under 1 ms).
 #
 # usage: bench/page_bench.sh [build-dir]   (default <repo>/build; needs its zoralt and host_keeper)
 # Knobs: ROUNDS=30 per query. Runs on a private Xvfb in a temporary home with the session bus off;
@@ -57,7 +58,9 @@ ZORALT_READY_FILE=$work/ready "$keeper" "$work/keeper-pid" WebKitWebDriver --hos
     >"$work/driver.txt" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/status" && break; sleep 0.05; done
-answer=$(timeout 700 python3 "$repo/bench/host/keystroke_to_frame.py" "$port" "$build/zoralt" "$rounds" "$work/ready")
+(cd "$repo/ui" && npx rolldown ../bench/page/instant_actions_bench.ts --format iife --file "$work/instant.js" >/dev/null)
+answer=$(timeout 900 python3 "$repo/bench/host/keystroke_to_frame.py" "$port" "$build/zoralt" "$rounds" "$work/ready" \
+    "$work/instant.js")
 python3 - "$answer" <<'PY'
 import json, sys
 r = json.loads(sys.argv[1])
@@ -67,4 +70,8 @@ print(f"   {'query':<18} {'DOM median':>10} {'p95':>6} {'frame median':>13} {'p9
 for query, q in r["queries"].items():
     print(f"   {query:<18} {q['dom_median_ms']:10.2f} {q['dom_p95_ms']:6.2f} {q['frame_median_ms']:13.2f} "
           f"{q['frame_p95_ms']:6.2f}   {q['first_row']}")
+print("== 3. building the instant actions, in the page's engine (ms per build; 31 samples of 200 builds)")
+print(f"   {'query':<22} {'median':>9} {'p95':>9}  actions")
+for query, q in r["instant_actions"].items():
+    print(f"   {json.dumps(query):<22} {q['median_ms']:9.4f} {q['p95_ms']:9.4f}  {q['actions']}")
 PY

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """From a keystroke in the search field to the updated list on screen, timed inside the real page.
 
-usage: keystroke_to_frame.py PORT LAUNCHER [ROUNDS] [READY_FILE]
+usage: keystroke_to_frame.py PORT LAUNCHER [ROUNDS] [READY_FILE] [BUNDLE]
 
 Talks to a WebKitWebDriver already listening on 127.0.0.1:PORT, has it start LAUNCHER with
 --automation (shown), waits for the page, then for each query of the table below, ROUNDS times:
@@ -11,6 +11,8 @@ empties the field, lets two frames pass, writes the query into the field as one 
   frame - the next frame after it has been produced (a message posted from its animation-frame
           callback runs once the frame's style, layout and paint are done).
 Prints one JSON object: per query the median and 95th percentile of both, and the first row.
+With BUNDLE (bench/page/instant_actions_bench.ts bundled as one script), that script runs first in
+the same page: the instant actions built for each query, timed in the web view's own engine.
 """
 import http.client
 import json
@@ -82,6 +84,7 @@ def main():
     port, launcher = int(sys.argv[1]), sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 30
     ready_file = sys.argv[4] if len(sys.argv) > 4 else None
+    bundle = open(sys.argv[5]).read() if len(sys.argv) > 5 else None
     capabilities = {"capabilities": {"alwaysMatch": {
         "webkitgtk:browserOptions": {"binary": launcher, "args": ["--automation"]}}}}
     answer = request(port, "POST", "/session", capabilities, timeout=60)
@@ -99,6 +102,11 @@ def main():
                 return 1
             time.sleep(0.1)
         time.sleep(2)  # the page's own start-up work and first frames
+        instant = None
+        if bundle:
+            instant = request(port, "POST", base + "/execute/sync", {
+                "script": bundle + "\nreturn globalThis.__instantActionsBench(31, 200);", "args": []},
+                timeout=600)["value"]
         result = request(port, "POST", base + "/execute/async",
                          {"script": SCRIPT, "args": [QUERIES, rounds]}, timeout=630)["value"]
     finally:
@@ -113,7 +121,7 @@ def main():
             "frame_median_ms": percentile(r["shown"], 0.5), "frame_p95_ms": percentile(r["shown"], 0.95),
             "first_row": r["first"],
         }
-    print(json.dumps({"rounds": rounds, "queries": summary}))
+    print(json.dumps({"rounds": rounds, "queries": summary, "instant_actions": instant}))
     return 0
 
 

@@ -22,5 +22,18 @@ export function formatRelativeTime(instant: number, now: number = Date.now(), lo
   if (d === -1) return 'Tomorrow';
   if (d > 0 && d < 7) return `${d}d ago`;
   if (d < 0 && d > -7) return `in ${-d}d`;
-  return new Date(instant).toLocaleDateString(locale);
+  return dateFormat(locale).format(new Date(instant));
+}
+
+// The plain date form, as toLocaleDateString writes it; one formatter per locale, since making one
+// costs far more than using it.
+const dateFormats = new Map<string | undefined, Intl.DateTimeFormat>();
+
+function dateFormat(locale: string | undefined): Intl.DateTimeFormat {
+  let format = dateFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale);
+    dateFormats.set(locale, format);
+  }
+  return format;
 }

@@ -119,6 +119,28 @@ function readInstant(text: string, now: number): number | undefined {
   return undefined;
 }
 
+// Making a date formatter costs far more than using one, and the timestamp forms are rebuilt on
+// every keystroke: keep one per locale.
+const localTimeFormats = new Map<string | undefined, Intl.DateTimeFormat>();
+
+function localTimeFormat(locale: string | undefined): Intl.DateTimeFormat {
+  let format = localTimeFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, {
+      weekday: 'short',
+      year: 'numeric',
+      month: 'short',
+      day: 'numeric',
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+      timeZoneName: 'short',
+    });
+    localTimeFormats.set(locale, format);
+  }
+  return format;
+}
+
 /**
  * The instant named by the text in all its written forms, or undefined when the text names none.
  * `now` is the instant meant by "now" and the reference for the relative form.
@@ -128,16 +150,7 @@ export function parseTimestamp(text: string, now: number = Date.now(), locale?: 
   if (instant === undefined || !(Math.abs(instant) <= maxTime)) return undefined;
   const date = new Date(instant);
   return {
-    localTime: date.toLocaleString(locale, {
-      weekday: 'short',
-      year: 'numeric',
-      month: 'short',
-      day: 'numeric',
-      hour: '2-digit',
-      minute: '2-digit',
-      second: '2-digit',
-      timeZoneName: 'short',
-    }),
+    localTime: localTimeFormat(locale).format(date),
     utcTime: date.toUTCString(),
     iso: date.toISOString(),
     epochSec: String(Math.floor(instant / 1000)),
