@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -159,6 +160,21 @@ protected:
         return result;
     }
 
+    std::vector<std::string> titles() {
+        std::vector<std::string> result;
+        for (const auto& row : rows()) result.push_back(row.title);
+        return result;
+    }
+
+    /// The CLIPBOARD selection's text as another program reads it.
+    std::string clipboard_text() {
+        const auto out = m_home.home() / "clipboard.txt";
+        std::filesystem::remove(out);
+        const int code = run_program({"sh", "-c", "xclip -o -selection clipboard > \"$0\"", out.string()},
+                                     {{"DISPLAY", xvfb().display_name()}}, 5s);
+        return code == 0 ? read_text(out) : "(xclip failed)";
+    }
+
     std::optional<Row> selected_row() {
         for (auto& row : rows())
             if (row.selected) return row;
@@ -245,6 +261,41 @@ TEST_F(PageTest, TabCyclesTheModesAndEscapeWalksBackToHiding) {
     EXPECT_TRUE(m_x->is_viewable(m_window));
     press("Escape");
     EXPECT_TRUE(eventually([&] { return !m_x->is_viewable(m_window); }));
+}
+
+TEST_F(PageTest, InstantActionsAnswerAsYouTypeAndEnterCopiesTheValueShown) {
+    const std::vector<std::pair<std::string, std::string>> answers = {
+        {"2^10", "1024"},
+        {"coral", "HEX: #FF7F50"},
+        {"1700000000", "ISO-8601: 2023-11-14T22:13:20.000Z"},
+        {"case hello world", "snake_case: hello_world"},
+        {"www.example.com", "Open https://www.example.com"},
+    };
+    for (const auto& [query, title] : answers) {
+        press("ctrl+a");
+        type(query);
+        EXPECT_TRUE(eventually([&, title = title] {
+            const auto shown = titles();
+            return std::find(shown.begin(), shown.end(), title) != shown.end();
+        })) << query;
+    }
+
+    press("ctrl+a");
+    type("2^10");
+    std::optional<Row> selected;
+    ASSERT_TRUE(eventually([&] { return (selected = selected_row()) && selected->title == "1024"; }));
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return !m_x->is_viewable(m_window); }));
+    EXPECT_TRUE(eventually([&] { return clipboard_text() == "1024"; })) << clipboard_text();
+
+    // A fresh identifier on every list: the one shown is the one copied.
+    press("alt+space");
+    ASSERT_TRUE(eventually([&] { return m_x->is_viewable(m_window) && query() == "\"\""; }));
+    type("uuid");
+    ASSERT_TRUE(eventually([&] { return (selected = selected_row()) && selected->title.starts_with("UUID v4: "); }));
+    const std::string uuid = selected->title.substr(std::string("UUID v4: ").size());
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return clipboard_text() == uuid; })) << clipboard_text() << " vs " << uuid;
 }
 
 }  // namespace
