@@ -4,6 +4,12 @@ import { Footer } from '../header/Footer';
 import { SearchHeader } from '../header/SearchHeader';
 import { ResultList } from '../results/ResultList';
 import type { ResultItem } from '../results/resultItem';
+import { BUILD_ABOUT } from '../settings/aboutLinks';
+import { SettingsView } from '../settings/SettingsView';
+import { ClipboardView } from '../views/ClipboardView';
+import { ImageTray } from '../views/ImageTray';
+import { SnippetEditor } from '../views/SnippetEditor';
+import { SnippetsView } from '../views/SnippetsView';
 import { handleKey } from './keyboard';
 import type { Launcher } from './launcher';
 
@@ -30,6 +36,9 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
 
   const mode = launcher.mode.value;
   const query = launcher.query.value;
+  const selectedIndex = launcher.selectedIndex.value;
+  const image = launcher.clipboardImage.value;
+  const selectIndex = (index: number) => (launcher.selectedIndex.value = index);
 
   return (
     <div class="window-area">
@@ -45,20 +54,63 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
           onPasteImage={() => void launcher.reloadPastedImage()}
           onControls={(controls) => (launcher.focusSearch = controls.focus)}
         />
+        {mode === 'search' && image && <ImageTray image={image} onDismiss={() => launcher.dismissImage()} />}
         <div class="mode-body" ref={body}>
           {mode === 'search' && (
             <ResultList
               results={launcher.results.value}
-              selectedIndex={launcher.selectedIndex.value}
+              selectedIndex={selectedIndex}
               searchQuery={query}
               onExecute={(item: ResultItem) => void launcher.execute(item).catch(reportFailure)}
               onSecondaryExecute={(item: ResultItem) => void launcher.executeSecondary(item).catch(reportFailure)}
-              onSelectIndex={(index) => (launcher.selectedIndex.value = index)}
+              onSelectIndex={selectIndex}
+            />
+          )}
+          {mode === 'clipboard' && (
+            <ClipboardView
+              items={launcher.clipboardList.value}
+              selectedIndex={selectedIndex}
+              searchQuery={query}
+              onCopy={(entry) => void launcher.copyAndHide(entry.content).catch(reportFailure)}
+              onDelete={(id) => void launcher.deleteClipboardEntry(id).catch(reportFailure)}
+              onClearAll={() => void launcher.clearClipboardHistory().catch(reportFailure)}
+              onSaveAsSnippet={(entry) => launcher.saveEntryAsSnippet(entry)}
+              onSelectIndex={selectIndex}
+            />
+          )}
+          {mode === 'snippets' && (
+            <SnippetsView
+              snippets={launcher.snippets.value}
+              selectedIndex={selectedIndex}
+              searchQuery={query}
+              onCopy={(snippet) => void launcher.copyAndHide(snippet.content).catch(reportFailure)}
+              onEdit={(snippet) => launcher.editSnippet(snippet)}
+              onDelete={(id) => void launcher.deleteSnippet(id).catch(reportFailure)}
+              onNewSnippet={() => launcher.newSnippet()}
+              onSelectIndex={selectIndex}
             />
           )}
         </div>
         <Footer currentShortcut={launcher.config.value.shortcut} activeMode={mode} />
       </div>
+      {launcher.settingsOpen.value && (
+        <SettingsView
+          config={launcher.config.value}
+          onUpdateConfig={(config) => launcher.updateConfig(config)}
+          onClose={() => launcher.closeSettings()}
+          getAppVersion={() => launcher.getAppVersion()}
+          openUrl={(url) => void launcher.openUrl(url)}
+          about={BUILD_ABOUT}
+        />
+      )}
+      {launcher.editorOpen.value && (
+        <SnippetEditor
+          initialSnippet={launcher.editingSnippet.value}
+          initialContent={launcher.editorInitialContent.value}
+          onSave={(snippet) => void launcher.saveSnippet(snippet).catch(reportFailure)}
+          onClose={() => launcher.closeEditor()}
+        />
+      )}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ProcessInfo, SearchResult } from '../backend';
+import type { ClipboardItem, ProcessInfo, SearchResult, SnippetItem } from '../backend';
 import { handleKey } from './keyboard';
 import { type Backend, Launcher } from './launcher';
 
@@ -20,6 +20,12 @@ function fakeBackend() {
     copyToClipboard: answer(),
     hideSpotlight: answer(),
     openUrl: answer(),
+    deleteClipboardItem: answer(),
+    clearClipboardHistory: answer(),
+    saveSnippet: answer(),
+    deleteSnippet: answer(),
+    updateConfig: answer(),
+    getAppVersion: answer(),
   };
 }
 
@@ -326,5 +332,126 @@ describe('page life', () => {
     expect(launcher.results.value.map((item) => item.id)).toEqual(['img-save-native', 'img-save-pdf', 'img-copy-base64']);
     launcher.dismissImage();
     expect(launcher.results.value.map((item) => item.id)).not.toContain('img-save-native');
+  });
+});
+
+describe('clipboard and snippet operations', () => {
+  const entry = (id: string, content = id): ClipboardItem => ({
+    id,
+    content,
+    preview: content,
+    item_type: 'Text',
+    copied_at: 0,
+    char_count: content.length,
+    line_count: 1,
+  });
+  const snippet: SnippetItem = { id: 's1', title: 'Mail', trigger: '!mail', content: 'a@b.example', created_at: 1 };
+
+  it('deletes a clipboard entry and shows the history as the backend then holds it', async () => {
+    launcher.clipboardHistory.value = [entry('a'), entry('b')];
+    backend.getClipboardHistory.mockResolvedValue([entry('b')]);
+    await launcher.deleteClipboardEntry('a');
+    expect(backend.deleteClipboardItem).toHaveBeenCalledWith('a');
+    expect(launcher.clipboardHistory.value.map((item) => item.id)).toEqual(['b']);
+  });
+
+  it('clears the history without asking, and leaves the lists alone when the backend refuses', async () => {
+    launcher.clipboardHistory.value = [entry('a'), entry('b')];
+    await launcher.clearClipboardHistory();
+    expect(backend.clearClipboardHistory).toHaveBeenCalledTimes(1);
+    expect(launcher.clipboardHistory.value).toEqual([]);
+
+    launcher.clipboardHistory.value = [entry('a')];
+    backend.clearClipboardHistory.mockRejectedValue('disk full');
+    await expect(launcher.clearClipboardHistory()).rejects.toBe('disk full');
+    backend.deleteClipboardItem.mockRejectedValue('disk full');
+    await expect(launcher.deleteClipboardEntry('a')).rejects.toBe('disk full');
+    backend.deleteSnippet.mockRejectedValue('disk full');
+    launcher.snippets.value = [snippet];
+    await expect(launcher.deleteSnippet('s1')).rejects.toBe('disk full');
+    expect(launcher.clipboardHistory.value.map((item) => item.id)).toEqual(['a']);
+    expect(launcher.snippets.value).toEqual([snippet]);
+    expect(backend.getClipboardHistory).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a clipboard entry saved as a snippet', (l: Launcher) => l.saveEntryAsSnippet(entry('1', 'copied text')), null, 'copied text'],
+    ['a new snippet', (l: Launcher) => l.newSnippet(), null, ''],
+    ['an edited snippet', (l: Launcher) => l.editSnippet(snippet), snippet, 'a@b.example'],
+  ])('opens the editor on %s, leaving mode, query and selection', (_case, open, editing, content) => {
+    launcher.selectMode('clipboard');
+    launcher.query.value = 'x';
+    launcher.clipboardHistory.value = [entry('x1'), entry('x2')];
+    launcher.selectedIndex.value = 1;
+    open(launcher);
+    expect([launcher.editorOpen.value, launcher.editingSnippet.value, launcher.editorInitialContent.value]).toEqual([
+      true,
+      editing,
+      content,
+    ]);
+    expect([launcher.mode.value, launcher.query.value, launcher.selectedIndex.value]).toEqual(['clipboard', 'x', 1]);
+  });
+
+  it('saves a snippet, reloads the snippets, then closes the editor and focuses the field', async () => {
+    const focus = vi.fn();
+    launcher.focusSearch = focus;
+    launcher.newSnippet();
+    backend.getSnippets.mockResolvedValue([snippet]);
+    // A second Enter before the first save is answered must not store the new snippet twice.
+    await Promise.all([launcher.saveSnippet({ ...snippet, id: '' }), launcher.saveSnippet({ ...snippet, id: '' })]);
+    expect(backend.saveSnippet).toHaveBeenCalledExactlyOnceWith({ ...snippet, id: '' });
+    expect(launcher.snippets.value).toEqual([snippet]);
+    expect(launcher.editorOpen.value).toBe(false);
+    expect(focus).toHaveBeenCalled();
+  });
+
+  it('keeps the editor open when the save fails', async () => {
+    launcher.editSnippet(snippet);
+    backend.saveSnippet.mockRejectedValue('Failed to write snippets');
+    await expect(launcher.saveSnippet(snippet)).rejects.toBe('Failed to write snippets');
+    expect(launcher.editorOpen.value).toBe(true);
+    expect(launcher.editingSnippet.value).toBe(snippet);
+    expect(backend.getSnippets).not.toHaveBeenCalled();
+  });
+
+  it('deletes a snippet and reloads the list', async () => {
+    launcher.snippets.value = [snippet];
+    backend.getSnippets.mockResolvedValue([]);
+    await launcher.deleteSnippet('s1');
+    expect(backend.deleteSnippet).toHaveBeenCalledWith('s1');
+    expect(launcher.snippets.value).toEqual([]);
+  });
+
+  it('closes either dialog and gives the field the focus', () => {
+    const focus = vi.fn();
+    launcher.focusSearch = focus;
+    launcher.openSettings();
+    launcher.closeSettings();
+    launcher.newSnippet();
+    launcher.closeEditor();
+    expect([launcher.settingsOpen.value, launcher.editorOpen.value]).toEqual([false, false]);
+    expect(focus).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('updating the config', () => {
+  const changed = { shortcut: 'Control+K', hide_on_blur: false, theme: 'system', autostart: true };
+
+  it('takes the record only once the backend has accepted it', async () => {
+    let accept!: () => void;
+    backend.updateConfig.mockReturnValue(new Promise((done) => (accept = () => done(null))));
+    const update = launcher.updateConfig(changed);
+    expect(backend.updateConfig).toHaveBeenCalledWith(changed);
+    expect(launcher.config.value.shortcut).toBe('Alt+Space');
+    accept();
+    await update;
+    expect(launcher.config.value).toEqual(changed);
+  });
+
+  it('hands a refusal back to the caller and keeps the config', async () => {
+    const refusal = "Failed to register shortcut 'Control+K': already grabbed";
+    backend.updateConfig.mockRejectedValue(refusal);
+    await expect(launcher.updateConfig(changed)).rejects.toBe(refusal);
+    expect(launcher.config.value.shortcut).toBe('Alt+Space');
   });
 });

@@ -107,6 +107,7 @@ export class Launcher {
   // spinner of a newer search survives the end of an older one.
   private generation = 0;
   private readonly stopEffects: Array<() => void> = [];
+  private savingSnippet = false;
 
   private readonly processOperations = {
     killProcess: (pid: number) => this.backend.killProcess(pid),
@@ -207,6 +208,72 @@ export class Launcher {
     this.settingsOpen.value = true;
   }
 
+  closeSettings(): void {
+    this.settingsOpen.value = false;
+    this.focusSearch();
+  }
+
+  /** Sends the whole record; only once the backend has taken it does the page show it. */
+  async updateConfig(newConfig: AppConfig): Promise<void> {
+    await this.backend.updateConfig(newConfig);
+    this.config.value = newConfig;
+  }
+
+  getAppVersion(): Promise<string> {
+    return this.backend.getAppVersion();
+  }
+
+  openUrl(url: string): Promise<void> {
+    return this.backend.openUrl(url);
+  }
+
+  /** A failed delete leaves the list as it was. */
+  async deleteClipboardEntry(id: string): Promise<void> {
+    await this.backend.deleteClipboardItem(id);
+    await this.reloadClipboardHistory();
+  }
+
+  async clearClipboardHistory(): Promise<void> {
+    await this.backend.clearClipboardHistory();
+    this.clipboardHistory.value = [];
+  }
+
+  saveEntryAsSnippet(entry: ClipboardItem): void {
+    this.openEditor(null, entry.content);
+  }
+
+  newSnippet(): void {
+    this.openEditor(null, '');
+  }
+
+  editSnippet(snippet: SnippetItem): void {
+    this.openEditor(snippet, snippet.content);
+  }
+
+  /** The editor closes only after the backend has stored the snippet; a failure keeps what was typed. */
+  async saveSnippet(snippet: SnippetItem): Promise<void> {
+    // A second Enter while the first save is on its way would store a new snippet twice.
+    if (this.savingSnippet) return;
+    this.savingSnippet = true;
+    try {
+      await this.backend.saveSnippet(snippet);
+    } finally {
+      this.savingSnippet = false;
+    }
+    await this.reloadSnippets();
+    this.closeEditor();
+  }
+
+  closeEditor(): void {
+    this.editorOpen.value = false;
+    this.focusSearch();
+  }
+
+  async deleteSnippet(id: string): Promise<void> {
+    await this.backend.deleteSnippet(id);
+    await this.reloadSnippets();
+  }
+
   /** Enter: act on the selected row of the current mode. A failure leaves the window open. */
   async executeSelection(secondary: boolean): Promise<void> {
     const index = this.selectedIndex.value;
@@ -296,6 +363,14 @@ export class Launcher {
   async refreshProcesses(): Promise<void> {
     const filter = processFilter(this.query.value);
     if (filter !== undefined) await this.loadProcesses(filter, this.generation);
+  }
+
+  private openEditor(snippet: SnippetItem | null, initialContent: string): void {
+    batch(() => {
+      this.editingSnippet.value = snippet;
+      this.editorInitialContent.value = initialContent;
+      this.editorOpen.value = true;
+    });
   }
 
   private showEmptySearch(): void {
