@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the real launcher window on a private X server, in a temporary home with a few
-# files: an empty query, a file search and a "kill" list. Usage: scripts/screenshots.sh [out-dir]
+# files: an empty query, a file search, a "kill" list, a colour, the clipboard and snippet views
+# and the settings dialog. Usage: scripts/screenshots.sh [out-dir]
 # (builds first; the pictures are written to out-dir, by default a new folder it prints).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -65,4 +66,19 @@ shot kill-sleep 1.0
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 '#3b82f6'
 shot color 0.6
+# Two texts copied by another program, recorded by the launcher, then the other modes and dialogs.
+for text in 'https://example.com/invoice/2026' 'const total = items.reduce((a, b) => a + b, 0);'; do
+  printf '%s' "$text" | xclip -selection clipboard >/dev/null 2>&1
+  sleep 0.8
+done
+xdotool key ctrl+a BackSpace Tab
+shot clipboard 0.8
+xdotool key Tab
+shot snippets 0.8
+xdotool key Tab ctrl+a BackSpace
+xdotool type --delay 40 'configure'
+sleep 0.4
+# The last row is "Configure Global Shortcut" (the web searches come before it).
+xdotool key Up Return
+shot settings 0.8
 echo "screenshots: $out"
