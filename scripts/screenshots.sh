@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the real launcher window on a private X server, in a temporary home with a few
-# files: an empty query, a file search, a "kill" list, a colour, the clipboard and snippet views
-# and the settings dialog. Usage: scripts/screenshots.sh [out-dir]
+# files: an empty query, a file search, a "kill" list, a colour, the clipboard and snippet views,
+# the snippet editor with a message and the settings dialog. Usage: scripts/screenshots.sh [out-dir]
 # (builds first; the pictures are written to out-dir, by default a new folder it prints).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -75,6 +75,19 @@ xdotool key ctrl+a BackSpace Tab
 shot clipboard 0.8
 xdotool key Tab
 shot snippets 0.8
+# "+ New Snippet" (top right of the view), then a trigger without its "!": the editor's message.
+xdotool mousemove --window "$window" 600 85 click 1
+sleep 0.4
+xdotool type --delay 40 'Mail'
+xdotool key Tab ctrl+a
+xdotool type --delay 40 'Mail'
+xdotool key Tab
+xdotool type --delay 40 'Dear team,'
+xdotool key shift+Tab Return
+shot editor-message 0.6
+# From the trigger field to "Cancel": the keys belong to the dialog while it is open.
+xdotool mousemove 0 0
+xdotool key Tab Tab Return
 xdotool key Tab ctrl+a BackSpace
 xdotool type --delay 40 'configure'
 sleep 0.4
