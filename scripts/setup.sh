@@ -10,6 +10,8 @@ apt_packages=(
   build-essential cmake pkg-config git
   nlohmann-json3-dev libutf8proc-dev libglib2.0-dev libx11-dev libxfixes-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # run: the page's icons are emoji, which a bare system has no font for
+  fonts-noto-color-emoji
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xclip x11-utils openbox webkit2gtk-driver imagemagick dbus-daemon dbus-bin
