@@ -12,10 +12,12 @@ apt_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # run: the page's icons are emoji, which a bare system has no font for
   fonts-noto-color-emoji
+  libpng-dev libjpeg62-turbo-dev libwebp-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xclip x11-utils openbox webkit2gtk-driver imagemagick dbus-daemon dbus-bin
   hyperfine fd-find python3
+  qpdf poppler-utils
 )
 
 missing=()

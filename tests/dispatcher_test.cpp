@@ -99,19 +99,19 @@ TEST_F(DispatcherTest, AnswersResultsAsCompactJson) {
               result(R"({"shortcut":"Alt+Space","hide_on_blur":true,"theme":"system","autostart":false})"));
 }
 
-TEST_F(DispatcherTest, CommandsOfLaterServicesSayTheyAreNotAvailableYet) {
-    EXPECT_EQ(fake.call("save_clipboard_image"), error("Command save_clipboard_image is not available yet"));
-    EXPECT_EQ(fake.call("save_clipboard_image", R"({"base64Data":null})"),
-              error("Command save_clipboard_image is not available yet"));
-    // Their arguments are still checked first.
-    EXPECT_EQ(fake.call("delete_snippet", "{}"),
-              error("invalid args `id` for command `delete_snippet`: command delete_snippet missing required key id"));
+TEST_F(DispatcherTest, ImageDataMayBeAbsentOrNullButNotOfAnotherType) {
+    // Absent and null both mean the system clipboard, which this backend does not have.
+    EXPECT_EQ(fake.call("copy_clipboard_image_as_base64"), error("No image found on system clipboard"));
+    EXPECT_EQ(fake.call("save_clipboard_image", R"({"base64Data":null})"), error("No image found on system clipboard"));
+    EXPECT_EQ(fake.call("save_clipboard_image_as_pdf", R"({"base64Data":7})"),
+              error("invalid args `base64Data` for command `save_clipboard_image_as_pdf`: invalid type: integer `7`, "
+                    "expected a string"));
+    EXPECT_EQ(fake.call("get_clipboard_image"), result("null"));
 }
 
-TEST_F(DispatcherTest, EveryTableCommandIsBoundOrKnownToComeLater) {
+TEST_F(DispatcherTest, EveryTableCommandIsBound) {
     EXPECT_EQ(command_table().size(), 30u);
-    const std::vector<std::string_view> later{
-        "get_clipboard_image", "save_clipboard_image", "save_clipboard_image_as_pdf", "copy_clipboard_image_as_base64"};
+    const std::vector<std::string_view> later{};
     EXPECT_EQ(fake.backend->dispatcher().commands_without_handler(), later);
 }
 

@@ -90,5 +90,18 @@ TEST(ZoraltCall, SnippetsAndHistoryPersistAcrossCalls) {
     EXPECT_EQ(copied.status, 1);
 }
 
+TEST(ZoraltCall, SaveCommandsSayThatSavingNeedsTheLauncher) {
+    TempHome home;
+    // A 1 × 1 PNG: the image is fine, only the dialog is missing.
+    const std::string args =
+        R"({"base64Data":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="})";
+    for (const char* command : {"save_clipboard_image", "save_clipboard_image_as_pdf"}) {
+        const auto saved = zoralt_call({command, args});
+        EXPECT_EQ(saved.status, 1) << command;
+        EXPECT_EQ(saved.out, "\"No save dialog is available here: saving a file needs the running launcher\"\n") << command;
+    }
+    EXPECT_EQ(zoralt_call({"get_clipboard_image"}).out, "null\n");
+}
+
 }  // namespace
 }  // namespace zoralt

@@ -21,8 +21,10 @@ Backend::Backend(Platform platform)
 ClipboardService& Backend::start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor) {
     // Without a resolvable data folder the files go to the working folder rather than nowhere.
     const auto folder = m_platform.folders->data_folder().value_or(".");
-    m_clipboard = std::make_unique<ClipboardService>(folder, std::move(clipboard));
+    m_clipboard = std::make_unique<ClipboardService>(folder, clipboard);
+    m_images = std::make_unique<ImageService>(std::move(clipboard), m_platform.save_dialog.get());
     add_clipboard_commands(m_dispatcher, *m_clipboard);
+    add_image_commands(m_dispatcher, *m_images);
     if (start_monitor) m_clipboard->start_monitor();
     return *m_clipboard;
 }

@@ -11,6 +11,7 @@
 #include "commands/event_hub.h"
 #include "platform/platform.h"
 #include "services/clipboard_service.h"
+#include "services/image_service.h"
 #include "services/search_service.h"
 #include "services/system_service.h"
 
@@ -32,7 +33,8 @@ public:
     Spotlight& spotlight() { return m_spotlight; }
     const UserFolders& folders() const { return *m_platform.folders; }
 
-    /// Creates the clipboard service (history, snippets, last-seen text) and binds its commands.
+    /// Creates the clipboard service (history, snippets, last-seen text) and the image service on
+    /// the same clipboard, and binds their commands.
     /// The launcher does this inside its set-up hook and starts the monitor; the command-line
     /// companion does it at once, without a monitor. `clipboard` may be null. Call it once.
     ClipboardService& start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor);
@@ -53,6 +55,7 @@ private:
     Spotlight m_spotlight;
     Dispatcher m_dispatcher;
     std::unique_ptr<ClipboardService> m_clipboard;  // made by start_clipboard_service
+    std::unique_ptr<ImageService> m_images;         // made by start_clipboard_service
 };
 
 }  // namespace zoralt

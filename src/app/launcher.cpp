@@ -11,6 +11,7 @@
 #include "app/backend.h"
 #include "platform/linux/gtk_desktop.h"
 #include "platform/linux/gtk_global_shortcut.h"
+#include "platform/linux/gtk_save_dialog.h"
 #include "platform/linux/gtk_spotlight_window.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/single_instance.h"
@@ -65,7 +66,9 @@ int run_launcher(int argc, char** argv) {
     // facilities and the command bridge. Never destroyed.
     auto shortcut_facility = std::make_unique<GtkGlobalShortcut>();
     GtkGlobalShortcut& shortcut = *shortcut_facility;
-    Backend& backend = *new Backend(make_linux_platform(std::move(shortcut_facility)));
+    Platform platform = make_linux_platform(std::move(shortcut_facility));
+    platform.save_dialog = std::make_unique<GtkSaveDialog>();
+    Backend& backend = *new Backend(std::move(platform));
 
     // The shell facilities, in order. Single instance first: a second start hands its
     // folder and arguments to the running launcher and ends here, before any window exists.

@@ -6,6 +6,7 @@
 #include "commands/dispatcher.h"
 #include "platform/opener.h"
 #include "services/clipboard_service.h"
+#include "services/image_service.h"
 #include "services/search_service.h"
 #include "services/system_service.h"
 
@@ -34,5 +35,9 @@ void add_system_commands(Dispatcher& dispatcher, SystemService& system);
 /// copy_to_clipboard, delete_clipboard_item, clear_clipboard_history, get_snippets, save_snippet,
 /// delete_snippet.
 void add_clipboard_commands(Dispatcher& dispatcher, ClipboardService& clipboard);
+
+/// The clipboard image: get_clipboard_image, save_clipboard_image, save_clipboard_image_as_pdf,
+/// copy_clipboard_image_as_base64.
+void add_image_commands(Dispatcher& dispatcher, ImageService& images);
 
 }  // namespace zoralt

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/result.h"
 
@@ -21,6 +22,13 @@ inline constexpr const char* kClipboardConversionFailed =
     "appropriate format.";
 inline constexpr const char* kClipboardUnknownError = "Unknown error while interacting with the clipboard: ";
 
+/// An image read from the clipboard, as 8-bit RGBA rows from the top.
+struct ClipboardImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // 4 × width × height bytes when the reader did its job
+};
+
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
@@ -37,6 +45,12 @@ public:
 
     /// Puts `text` on the clipboard. Called on the main thread. Error texts: the constants above.
     virtual Status write_text(const std::string& text) = 0;
+
+    /// One attempt at reading the clipboard's image, within the implementation's time and size
+    /// limits. Fails (with the constants above) when there is no image, the owner does not
+    /// answer in time, or its data cannot be turned into pixels; callers retry. Main thread.
+    /// Clipboards without images keep this default.
+    virtual Result<ClipboardImage> read_image() { return fail(kClipboardEmpty); }
 };
 
 }  // namespace zoralt

@@ -8,6 +8,7 @@
 #include "platform/opener.h"
 #include "platform/process_table.h"
 #include "platform/program_starter.h"
+#include "platform/save_dialog.h"
 #include "platform/trash.h"
 #include "platform/user_folders.h"
 #include "services/power_actions.h"
@@ -27,6 +28,8 @@ struct Platform {
     /// Emptied in-process where the platform's plans say so; may be null elsewhere.
     std::unique_ptr<Trash> trash;
     SystemTools system_tools;
+    /// Asks where to save exported images; null where no desktop toolkit runs (zoralt-call).
+    std::unique_ptr<SaveDialog> save_dialog;
 };
 
 }  // namespace zoralt

@@ -57,9 +57,10 @@ Status create_private_folder(const std::filesystem::path& folder) {
     return ok_status();
 }
 
-Status replace_file(const std::filesystem::path& path, std::string_view content) {
+Status replace_file(const std::filesystem::path& path, std::string_view content, FileAccess access) {
     const auto temporary = temporary_name_for(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          access == FileAccess::OwnerOnly ? 0600 : 0666);
     if (fd < 0) return fail(system_message(errno));
     const bool written = write_all(fd, content) && ::fsync(fd) == 0;
     const int write_error = errno;

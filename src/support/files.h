@@ -17,10 +17,17 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 /// Answers the system's description of the failure.
 Status create_private_folder(const std::filesystem::path& folder);
 
+/// Who may read a file that replace_file() writes.
+enum class FileAccess {
+    OwnerOnly,  // 0600: our own files, which may hold private text
+    Shared,     // 0666 less the umask: files the user saves for use elsewhere
+};
+
 /// Replaces the content of `path` with `content` through a temporary file in the same folder and
 /// a rename, so a crash or a full disk leaves either the old file or the new one, never a
-/// truncated one. The file is created owner-only (0600). The folder must exist.
-/// Answers the system's description of the failure.
-Status replace_file(const std::filesystem::path& path, std::string_view content);
+/// truncated one. The file is created owner-only (0600) unless `access` says otherwise. The
+/// folder must exist. Answers the system's description of the failure.
+Status replace_file(const std::filesystem::path& path, std::string_view content,
+                    FileAccess access = FileAccess::OwnerOnly);
 
 }  // namespace zoralt

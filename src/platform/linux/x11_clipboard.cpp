@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "services/image_codecs.h"
 #include "support/unicode.h"
 
 namespace zoralt {
@@ -24,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long an owner may take to answer one conversion, or to deliver the next INCR chunk.
 constexpr int kAnswerTimeoutMs = 500;
-// Texts above this are not taken from another program; the history has no use for them.
+// Texts and image files above this are not taken from another program: the history has no use
+// for such texts, and 64 MiB holds even an uncompressed 4K screenshot.
 constexpr std::size_t kMaxTextBytes = 64U << 20;
 // Our answers above this size go through INCR, in chunks of this size.
 constexpr std::size_t kIncrChunkBytes = 1U << 20;
@@ -106,6 +108,11 @@ std::string cut_at_nul(std::string text) {
     return text;
 }
 
+// The image targets we can decode, most preferred first: PNG is lossless, small and what most
+// programs offer; the BMP names are the ones GTK and Qt use.
+constexpr const char* kImageTargetNames[] = {"image/png",  "image/webp",     "image/jpeg",    "image/bmp",
+                                             "image/x-bmp", "image/x-MS-bmp", "image/x-ms-bmp"};
+
 std::vector<Atom> atoms_of(const std::string& data) {
     std::vector<Atom> atoms(data.size() / sizeof(long));
     for (std::size_t i = 0; i < atoms.size(); ++i) {
@@ -163,6 +170,10 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name) {
     a.incr = atoms[5];
     a.password_hint = atoms[6];
     for (std::size_t i = 0; i < std::size(a.properties); ++i) a.properties[i] = atoms[7 + i];
+    Atom image_atoms[std::size(kImageTargetNames)] = {};
+    XInternAtoms(reader, const_cast<char**>(kImageTargetNames), static_cast<int>(std::size(kImageTargetNames)), False,
+                 image_atoms);
+    a.images.assign(std::begin(image_atoms), std::end(image_atoms));
 
     // Small unmapped windows: the reader's receives converted text, the writer's owns CLIPBOARD.
     clipboard->m_reader_window = XCreateSimpleWindow(reader, DefaultRootWindow(reader), -10, -10, 1, 1, 0, 0, 0);
@@ -343,6 +354,61 @@ std::optional<std::string> X11Clipboard::read_text() {
     if (!text || text->format != 8) return std::nullopt;
     const std::string cut = cut_at_nul(std::move(text->data));
     return latin1 ? latin1_to_utf8(cut) : sanitize_utf8(cut);
+}
+
+std::vector<unsigned long> X11Clipboard::image_targets(const std::optional<Property>& targets) {
+    // An owner that does not list its targets is asked for PNG alone.
+    if (!targets || targets->format != 32) return {m_atoms.images.front()};
+    const auto offered = atoms_of(targets->data);
+    std::vector<unsigned long> wanted;
+    for (const auto image : m_atoms.images)
+        if (std::find(offered.begin(), offered.end(), image) != offered.end()) wanted.push_back(image);
+    // Then whatever else the owner calls an image, in its own order; the data's signature decides.
+    std::vector<Atom> others;
+    for (const auto atom : offered)
+        if (atom != None && std::find(m_atoms.images.begin(), m_atoms.images.end(), atom) == m_atoms.images.end())
+            others.push_back(atom);
+    if (others.empty()) return wanted;
+    std::vector<char*> names(others.size(), nullptr);
+    if (XGetAtomNames(m_reader, others.data(), static_cast<int>(others.size()), names.data())) {
+        for (std::size_t i = 0; i < others.size(); ++i)
+            if (std::string_view(names[i]).starts_with("image/")) wanted.push_back(others[i]);
+    }
+    for (char* name : names)
+        if (name) XFree(name);
+    return wanted;
+}
+
+Result<ClipboardImage> X11Clipboard::read_image() {
+    std::vector<unsigned long> candidates;
+    {
+        std::lock_guard guard(m_reader_lock);
+        if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None) return fail(kClipboardEmpty);
+        bool timed_out = false;
+        const auto targets = convert(m_atoms.targets, timed_out);
+        if (timed_out) return fail(kClipboardOccupied);
+        candidates = image_targets(targets);
+    }
+    bool undecodable = false;
+    for (const auto target : candidates) {
+        std::optional<Property> value;
+        bool timed_out = false;
+        {
+            std::lock_guard guard(m_reader_lock);
+            value = convert(target, timed_out);
+        }
+        // A hung owner is asked nothing more in this read.
+        if (timed_out) return fail(kClipboardOccupied);
+        if (!value || value->format != 8 || value->data.empty()) continue;
+        auto image = decode_image(value->data);
+        if (!image) {
+            undecodable = true;
+            continue;
+        }
+        Image rgba = to_rgba8(std::move(image).value());
+        return ClipboardImage{rgba.width, rgba.height, std::move(rgba.samples)};
+    }
+    return fail(undecodable ? kClipboardConversionFailed : kClipboardEmpty);
 }
 
 // ---- Serving ------------------------------------------------------------------------------

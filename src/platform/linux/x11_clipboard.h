@@ -40,6 +40,12 @@ public:
     /// Nothing when the owner marks its content as a password manager's secret.
     std::optional<std::string> read_text() override;
 
+    /// Converts CLIPBOARD to an image target: image/png when offered, then the other image
+    /// formats we decode (WebP, JPEG, BMP), then any other image/* target; the first whose data
+    /// decodes wins. The same time and size limits as read_text; decoding happens after the
+    /// reader lock is released, so the monitor is not held up by it.
+    Result<ClipboardImage> read_image() override;
+
     /// Takes CLIPBOARD and returns at once; the server thread answers requests for `text` until
     /// another program takes CLIPBOARD. Any thread. kClipboardOccupied when the server did not
     /// make us the owner.
@@ -57,6 +63,7 @@ private:
         unsigned long incr = 0;
         unsigned long password_hint = 0;
         unsigned long properties[4] = {};
+        std::vector<unsigned long> images;  // the image targets we decode, in order of preference
     };
     // A property's value as the server holds it; format-32 items stay C longs, as Xlib gives them.
     struct Property {
@@ -73,6 +80,7 @@ private:
     std::optional<Property> convert(unsigned long target, bool& timed_out);
     std::optional<Property> take_property(unsigned long property, bool delete_it);
     std::optional<Property> read_incr(unsigned long property);
+    std::vector<unsigned long> image_targets(const std::optional<Property>& targets);
 
     // Serving; everything under m_writer_lock.
     void serve();

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The clipboard image and the image exports, timed in one run:
+#   1. build/bench/image_bench (Google Benchmark, medians of 10 repetitions): get_clipboard_image
+#      on a 1920 × 1080 PNG that xclip holds on a private X server (first read, then cached), and
+#      the four encoders in memory on a 3840 × 2160 picture;
+#   2. hyperfine, per format, in one run: build/bench/image_encode (decode the input PNG, encode,
+#      write the file, as the save commands do) against ImageMagick's convert doing the same.
+# usage: bench/image_vs_convert.sh [build-dir]    (default: <repo>/build)
+# Needs hyperfine, ImageMagick, Xvfb, xclip and python3 (scripts/setup.sh installs them).
+#
+# Debian's ImageMagick policy forbids writing PDF, so for the PDF the convert side writes the
+# same JPEG that our PDF wraps: a lower bound for convert, not a PDF of its own.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+bench=$build/bench/image_bench
+encode=$build/bench/image_encode
+
+for tool in hyperfine convert Xvfb xclip python3; do
+    command -v "$tool" >/dev/null || { echo "image_vs_convert: $tool is not installed" >&2; exit 1; }
+done
+[[ -x $bench && -x $encode ]] || { echo "image_vs_convert: build image_bench and image_encode first ($build/bench)" >&2; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    exec 2>/dev/null
+    ((${#pids[@]})) && kill "${pids[@]}"
+    wait || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The pictures: a reproducible 8-bit fractal (photo-like, hard to compress) at 4K for the encoders and
+# at 1920 × 1080 for the clipboard.
+convert -size 3840x2160 -seed 1 plasma:fractal -depth 8 "$work/input.png"
+convert -size 1920x1080 -seed 2 plasma:fractal -depth 8 "$work/clip.png"
+
+# A private X server on a display it picks itself, and xclip holding the PNG on its clipboard.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || { echo "image_vs_convert: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+xclip -quiet -selection clipboard -t image/png -i "$work/clip.png" </dev/null >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+echo "== in process: image_bench (median of 10 repetitions)"
+ZORALT_BENCH_IMAGE=$work/input.png "$bench" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
+python3 - "$work/bench.json" <<'PY'
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        print(f'{b["run_name"]:40s} {b["real_time"]:10.3f} {b["time_unit"]}' +
+              (f'   file {b["file_bytes"] / 1e6:.2f} MB' if "file_bytes" in b else ""))
+PY
+
+echo
+echo "== as programs: image_encode against convert, one hyperfine run per format"
+declare -A ours theirs
+ours[png]="$encode $work/input.png $work/ours.png"
+theirs[png]="convert $work/input.png $work/theirs.png"
+ours[jpeg]="$encode $work/input.png $work/ours.jpg"
+theirs[jpeg]="convert $work/input.png -quality 75 -sampling-factor 1x1 $work/theirs.jpg"
+ours[webp]="$encode $work/input.png $work/ours.webp"
+theirs[webp]="convert $work/input.png -define webp:lossless=true $work/theirs.webp"
+ours[pdf]="$encode $work/input.png $work/ours.pdf"
+theirs[pdf]="convert $work/input.png -quality 75 -sampling-factor 1x1 $work/theirs-for-pdf.jpg"
+for format in png jpeg webp pdf; do
+    hyperfine --style none --warmup 1 --min-runs 10 --export-json "$work/$format.json" \
+        -n "zoralt $format" "${ours[$format]}" -n "convert $format" "${theirs[$format]}" >/dev/null
+done
+python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
+print(f'{"format":8s} {"zoralt median":>14s} {"convert median":>15s} {"ratio":>7s} {"zoralt file":>12s} {"convert file":>13s}')
+files = {"png": ("ours.png", "theirs.png"), "jpeg": ("ours.jpg", "theirs.jpg"),
+         "webp": ("ours.webp", "theirs.webp"), "pdf": ("ours.pdf", "theirs-for-pdf.jpg")}
+for fmt in ("png", "jpeg", "webp", "pdf"):
+    ours, theirs = json.load(open(f"{work}/{fmt}.json"))["results"]
+    size = lambda name: os.path.getsize(f"{work}/{name}") / 1e6
+    print(f'{fmt:8s} {ours["median"] * 1000:11.1f} ms {theirs["median"] * 1000:12.1f} ms '
+          f'{ours["median"] / theirs["median"]:6.2f}x {size(files[fmt][0]):9.2f} MB {size(files[fmt][1]):10.2f} MB')
+PY
