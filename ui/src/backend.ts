@@ -50,6 +50,11 @@ export interface ClipboardImage {
   size_bytes: number;
   size_str: string;
   preview_base64: string;
+  /**
+   * The page's own: the whole image as a data URI, for an image pasted from a file. An image the
+   * backend read from the clipboard has none; its exports read the clipboard again.
+   */
+  source_data_uri?: string;
 }
 
 /** Argument types, named as the native table names them. */

@@ -52,7 +52,22 @@ describe('getImageActions', () => {
     expect(command).not.toHaveBeenCalled();
     hidden(null);
     await running;
-    expect(command).toHaveBeenCalledExactlyOnceWith(image.preview_base64);
+    expect(command).toHaveBeenCalledOnce();
+  });
+
+  it('saves the whole clipboard image, not its preview; a pasted file is saved from its own data', async () => {
+    const [save, pdf, copy] = getImageActions(image);
+    await Promise.all([save.action(), pdf.action(), copy.action()]);
+    expect(backend.saveClipboardImage).toHaveBeenCalledWith(undefined);
+    expect(backend.saveClipboardImageAsPdf).toHaveBeenCalledWith(undefined);
+    expect(backend.copyClipboardImageAsBase64).toHaveBeenCalledWith(image.preview_base64);
+
+    vi.clearAllMocks();
+    const pasted = { ...image, preview_base64: 'data:image/jpeg;base64,/9j/', source_data_uri: 'data:image/jpeg;base64,/9j/' };
+    const [savePasted, pdfPasted] = getImageActions(pasted);
+    await Promise.all([savePasted.action(), pdfPasted.action()]);
+    expect(backend.saveClipboardImage).toHaveBeenCalledWith(pasted.source_data_uri);
+    expect(backend.saveClipboardImageAsPdf).toHaveBeenCalledWith(pasted.source_data_uri);
   });
 
   it.each(Object.entries(commands))('%s logs a failed command instead of failing', async (id, command) => {

@@ -22,7 +22,11 @@ function afterHiding(label: string, command: () => Promise<unknown>): ItemAction
 
 export function getImageActions(image: ClipboardImage | null | undefined): ResultItem[] {
   if (!image) return [];
-  const data = image.preview_base64;
+  // A saved file holds the whole image: the record's preview is at most 320 pixels wide, so the
+  // saves send it only for a pasted file (whose "preview" is the file itself) and otherwise let
+  // the backend read the clipboard image in full. The data URI copy sends the preview.
+  const whole = image.source_data_uri;
+  const preview = image.preview_base64;
   return [
     {
       id: 'img-save-native',
@@ -31,7 +35,7 @@ export function getImageActions(image: ClipboardImage | null | undefined): Resul
       category: 'Image',
       icon: '💾',
       sizeStr: image.size_str,
-      action: afterHiding('Saving the clipboard image', () => backend.saveClipboardImage(data)),
+      action: afterHiding('Saving the clipboard image', () => backend.saveClipboardImage(whole)),
     },
     {
       id: 'img-save-pdf',
@@ -39,7 +43,7 @@ export function getImageActions(image: ClipboardImage | null | undefined): Resul
       subtitle: 'Compile screenshot into standalone PDF document via Windows Save Sheet',
       category: 'Image',
       icon: '📄',
-      action: afterHiding('Saving the clipboard image as PDF', () => backend.saveClipboardImageAsPdf(data)),
+      action: afterHiding('Saving the clipboard image as PDF', () => backend.saveClipboardImageAsPdf(whole)),
     },
     {
       id: 'img-copy-base64',
@@ -47,7 +51,7 @@ export function getImageActions(image: ClipboardImage | null | undefined): Resul
       subtitle: 'data:image/png;base64,... (Ready to paste into Markdown/HTML/CSS)',
       category: 'Image',
       icon: '🔗',
-      action: afterHiding('Copying the clipboard image as a data URI', () => backend.copyClipboardImageAsBase64(data)),
+      action: afterHiding('Copying the clipboard image as a data URI', () => backend.copyClipboardImageAsBase64(preview)),
     },
   ];
 }

@@ -47,6 +47,7 @@ describe('search header', () => {
       size_bytes: 1_500_000,
       size_str: '1.43 MB',
       preview_base64: 'data:image/png;base64,AAAA',
+      source_data_uri: 'data:image/png;base64,AAAA',
     });
   });
 

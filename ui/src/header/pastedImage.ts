@@ -21,7 +21,14 @@ export interface ImageReader<F extends PastedFile> {
 export async function pastedImageRecord<F extends PastedFile>(file: F, reader: ImageReader<F>): Promise<ClipboardImage> {
   const dataUrl = await reader.readAsDataUrl(file);
   const { width, height } = await reader.measure(dataUrl);
-  return { width, height, size_bytes: file.size, size_str: pastedSizeText(file.size), preview_base64: dataUrl };
+  return {
+    width,
+    height,
+    size_bytes: file.size,
+    size_str: pastedSizeText(file.size),
+    preview_base64: dataUrl,
+    source_data_uri: dataUrl,
+  };
 }
 
 /** Reads files and decodes images with the browser's own machinery. */
