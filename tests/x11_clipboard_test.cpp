@@ -82,11 +82,14 @@ void stop_and_reap(pid_t pid) {
 // xclip holding `text` on CLIPBOARD, in the foreground (-quiet) so that it stays our child.
 class XclipOwner {
 public:
-    XclipOwner(const TempDir& dir, const std::string& text) {
+    /// Without a `target`, xclip offers the text types.
+    XclipOwner(const TempDir& dir, const std::string& text, const std::string& target = "") {
         static int counter = 0;
         const auto file = dir.path() / ("clip-" + std::to_string(counter++));
         testing::write_text_file(file, text);
-        m_pid = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i"}, file.string(), -1);
+        std::vector<std::string> command = {"xclip", "-quiet", "-selection", "clipboard", "-i"};
+        if (!target.empty()) command.insert(command.end() - 1, {"-t", target});
+        m_pid = spawn(command, file.string(), -1);
         EXPECT_GT(m_pid, 0) << "xclip did not start";
     }
     ~XclipOwner() { stop_and_reap(m_pid); }
@@ -293,6 +296,33 @@ TEST_F(X11ClipboardTest, ReadsWhatAnotherProgramCopiedAfterOneOwnerChange) {
     owners.clear();
     wait_for_change(before);
     EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
+}
+
+// xclip offers only the type it was given, but answers every request with its data.
+TEST_F(X11ClipboardTest, AnImageOnTheClipboardIsNoText) {
+    const auto before = count();
+    XclipOwner owner(m_dir, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/png");
+    wait_for_change(before);
+    EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
+}
+
+TEST_F(X11ClipboardTest, WaitingForAChangeSleepsUntilAnotherProgramCopies) {
+    const auto seen = count();
+    auto start = std::chrono::steady_clock::now();
+    m_clipboard->wait_for_change(seen, 300ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 280ms) << "an unchanged clipboard is waited for";
+
+    std::unique_ptr<XclipOwner> owner;
+    std::thread copier([&] {
+        std::this_thread::sleep_for(300ms);
+        owner = std::make_unique<XclipOwner>(m_dir, "copied while waiting");
+    });
+    start = std::chrono::steady_clock::now();
+    m_clipboard->wait_for_change(seen, 10s);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    copier.join();
+    EXPECT_LT(waited, 5s) << "the new owner ends the wait";
+    EXPECT_NE(count(), seen);
 }
 
 TEST_F(X11ClipboardTest, LargeTextArrivesWholeThroughIncr) {

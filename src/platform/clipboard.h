@@ -1,6 +1,7 @@
 // The system clipboard, as the history and the page's copy actions use it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,14 @@ public:
     /// clipboard need not be read again; nothing when this implementation cannot tell.
     /// Safe to call from the monitor thread.
     virtual std::optional<std::uint64_t> change_count() = 0;
+
+    /// Blocks until change_count() may differ from `seen`, or `limit` has passed, so that an idle
+    /// monitor sleeps instead of looking every period. The default returns at once, for a
+    /// clipboard that cannot be waited on. Safe to call from the monitor thread.
+    virtual void wait_for_change(std::uint64_t seen, std::chrono::milliseconds limit) {
+        (void)seen;
+        (void)limit;
+    }
 
     /// The clipboard's text as valid UTF-8 (cut at its first NUL), or nothing when there is no
     /// text, it cannot be read within the implementation's time limit, or its owner marked it

@@ -66,6 +66,9 @@ void ClipboardService::start_monitor() {
             } catch (...) {
                 // A cycle that fails (out of memory on a huge text) is skipped like an unreadable clipboard.
             }
+            // Until the clipboard changes there is nothing to look at: a hidden, idle launcher
+            // sleeps here instead of waking every period.
+            if (state.last_change_count) state.clipboard->wait_for_change(*state.last_change_count, kIdleWaitLimit);
         }
     }).detach();
 }

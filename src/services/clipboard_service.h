@@ -49,6 +49,8 @@ bool run_monitor_cycle(ClipboardMonitorState& state);
 class ClipboardService {
 public:
     static constexpr std::chrono::milliseconds kMonitorPeriod{350};
+    /// The longest the monitor sleeps on an unchanged clipboard before it looks again.
+    static constexpr std::chrono::milliseconds kIdleWaitLimit{60'000};
 
     /// Loads the history and the snippets from `data_folder` and sets the last-seen text to the
     /// newest entry. `clipboard` may be null (no clipboard on this system): copying then fails

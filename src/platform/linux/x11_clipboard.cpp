@@ -250,6 +250,28 @@ std::optional<std::uint64_t> X11Clipboard::change_count() {
     return m_changes;
 }
 
+void X11Clipboard::wait_for_change(std::uint64_t seen, std::chrono::milliseconds limit) {
+    if (m_xfixes_event_base < 0) return;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        {
+            std::lock_guard guard(m_reader_lock);
+            while (XPending(m_reader) > 0) {
+                XEvent event;
+                XNextEvent(m_reader, &event);
+                note_reader_event(event);
+            }
+            if (m_changes != seen) return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return;
+        // The lock is not held while sleeping, so an image read on the main thread may take the
+        // notification off the connection meanwhile; the slice bounds how long that goes unseen.
+        pollfd connection{ConnectionNumber(m_reader), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(std::min<long long>(left, 2000)));
+    }
+}
+
 std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long property, bool delete_it) {
     Atom type = 0;
     int format = 0;
@@ -337,12 +359,18 @@ std::optional<std::string> X11Clipboard::read_text() {
     bool timed_out = false;
     const auto targets = convert(m_atoms.targets, timed_out);
     if (timed_out) return std::nullopt;
+    const auto is_text = [&](unsigned long atom) {
+        return atom == m_atoms.utf8_string || atom == XA_STRING || atom == m_atoms.text || atom == m_atoms.text_plain;
+    };
     if (targets && targets->format == 32) {
         const auto offered = atoms_of(targets->data);
         if (std::find(offered.begin(), offered.end(), m_atoms.password_hint) != offered.end()) {
             const auto hint = convert(m_atoms.password_hint, timed_out);
             if (timed_out || (hint && cut_at_nul(hint->data) == "secret")) return std::nullopt;
         }
+        // An owner that lists no text holds none, whatever it would answer if asked: some send
+        // their one kind of data (an image) for any target.
+        if (std::none_of(offered.begin(), offered.end(), is_text)) return std::nullopt;
     }
 
     auto text = convert(m_atoms.utf8_string, timed_out);
@@ -351,7 +379,8 @@ std::optional<std::string> X11Clipboard::read_text() {
         text = convert(XA_STRING, timed_out);
         latin1 = true;
     }
-    if (!text || text->format != 8) return std::nullopt;
+    // The answer's own type must be text as well, or image bytes would be recorded as a text.
+    if (!text || text->format != 8 || !is_text(text->type)) return std::nullopt;
     const std::string cut = cut_at_nul(std::move(text->data));
     return latin1 ? latin1_to_utf8(cut) : sanitize_utf8(cut);
 }

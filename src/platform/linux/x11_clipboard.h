@@ -34,6 +34,9 @@ public:
     /// write_text; reads only events already sent, never asks the owner anything. Nothing when
     /// the server lacks XFixes. Shares a lock with read_text (both belong to the monitor thread).
     std::optional<std::uint64_t> change_count() override;
+    /// Sleeps on the reader connection until XFixes reports a new owner. Without XFixes it
+    /// returns at once.
+    void wait_for_change(std::uint64_t seen, std::chrono::milliseconds limit) override;
 
     /// Converts CLIPBOARD to UTF8_STRING (STRING when that is refused), large texts through INCR.
     /// Gives up after 500 ms without an answer from the owner, and on texts above 64 MiB.
