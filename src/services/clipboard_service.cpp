@@ -59,8 +59,10 @@ ClipboardMonitorState ClipboardService::monitor_state() const {
 void ClipboardService::start_monitor() {
     if (!m_clipboard) return;
     std::thread([state = monitor_state()]() mutable {
+        using Clock = std::chrono::steady_clock;
+        auto next_cycle = Clock::now() + kMonitorPeriod;
         for (;;) {
-            std::this_thread::sleep_for(kMonitorPeriod);
+            std::this_thread::sleep_until(next_cycle);
             try {
                 run_monitor_cycle(state);
             } catch (...) {
@@ -69,6 +71,11 @@ void ClipboardService::start_monitor() {
             // Until the clipboard changes there is nothing to look at: a hidden, idle launcher
             // sleeps here instead of waking every period.
             if (state.last_change_count) state.clipboard->wait_for_change(*state.last_change_count, kIdleWaitLimit);
+            // The cycles keep their grid: after a wait the next one comes when it would have come
+            // had the monitor looked every period, so a copy is recorded as soon as by polling.
+            const auto now = Clock::now();
+            next_cycle += kMonitorPeriod;
+            if (next_cycle < now) next_cycle += ((now - next_cycle) / kMonitorPeriod + 1) * kMonitorPeriod;
         }
     }).detach();
 }
