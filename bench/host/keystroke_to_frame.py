@@ -10,7 +10,8 @@ empties the field, lets two frames pass, writes the query into the field as one 
   dom   - the result list's DOM has changed (first MutationObserver callback);
   frame - the next frame after it has been produced (a message posted from its animation-frame
           callback runs once the frame's style, layout and paint are done).
-Prints one JSON object: per query the median and 95th percentile of both, and the first row.
+Prints one JSON object: per query the median and 95th percentile of both, and the first row; and
+the same for a one-character change of a tiny element of the script's own, the yardstick.
 With BUNDLE (bench/page/instant_actions_bench.ts bundled as one script), that script runs first in
 the same page: the instant actions built for each query, timed in the web view's own engine.
 """
@@ -69,6 +70,23 @@ const type = (text) => {
     const first = document.querySelector('.search-item-row .item-title');
     results[query] = { dom, shown, first: first ? first.textContent : null };
   }
+  // The yardstick: the same measurement for a one-character change of a tiny element of its
+  // own, which is what the engine and the display cost before the launcher does anything.
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position:fixed;left:0;top:0;width:8px;height:8px;font-size:6px;color:#fff;';
+  document.body.append(probe);
+  const dom = [], shown = [];
+  for (let round = 0; round < rounds; ++round) {
+    await frame(); await frame();
+    const start = performance.now();
+    probe.textContent = String(round % 10);
+    const domAt = performance.now();
+    const frameAt = await afterFrame();
+    dom.push(domAt - start);
+    shown.push(frameAt - start);
+  }
+  probe.remove();
+  results['(yardstick: one character)'] = { dom, shown, first: null };
   type('');
   done(results);
 })().catch((error) => done({ error: String(error) }));
