@@ -18,6 +18,8 @@ apt_packages=(
   xvfb xdotool xclip x11-utils openbox webkit2gtk-driver imagemagick dbus-daemon dbus-bin
   hyperfine fd-find python3
   qpdf poppler-utils
+  # fuzzing: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the normal build, whose CTest summary is the last thing printed.
+# then the fuzz targets and the ThreadSanitizer tests, then the normal build, whose CTest summary
+# is the last thing printed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -17,6 +18,13 @@ cmake --build "$root/build-asan" -j"$jobs"
   ZORALT_REQUIRE_X11=1 \
     ctest --output-on-failure -j"$jobs" --timeout 300
 )
+
+# Bounded fuzzing of the parsers, the file loaders, the image decoders and the bridge, then the
+# threaded code under ThreadSanitizer. ZORALT_FUZZ_SECONDS sets the time per fuzz target.
+echo "== fuzzing (libFuzzer)"
+"$root/scripts/fuzz.sh" "${ZORALT_FUZZ_SECONDS:-15}"
+echo "== ThreadSanitizer"
+"$root/scripts/tsan.sh"
 
 echo "== build"
 "$root/scripts/build.sh"
