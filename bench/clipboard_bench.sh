@@ -2,13 +2,13 @@
 # The clipboard monitor in the real launcher (hidden, on a private Xvfb, temporary home):
 #   1. from a copy in another program to the entry in the history file, COPIES (40) times
 #      (goal: 95th percentile within 400 ms);
-#   2. hidden and idle for IDLE_SECONDS (30) while another program holds a 10 MB text on the
+#   2. hidden and idle for IDLE_SECONDS (60) while another program holds a 10 MB text on the
 #      clipboard: CPU of the launcher and its web view processes (goal <= 0.1 % of one core).
 # usage: bench/clipboard_bench.sh [build-dir]     (default <repo>/build; needs its zoralt)
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
-idle_seconds=${IDLE_SECONDS:-30}
+idle_seconds=${IDLE_SECONDS:-60}
 copies=${COPIES:-40}
 [[ -x $build/zoralt ]] || { echo "clipboard_bench: build zoralt first" >&2; exit 1; }
 
@@ -36,9 +36,11 @@ sleep 3
 
 # The launcher and every process below it.
 tree() { local pid=$1; echo "$pid"; for child in $(pgrep -P "$pid"); do tree "$child"; done; }
-# Summed run time (ns) of every thread of the given processes.
-run_ns() { local total=0 pid task; for pid in "$@"; do for task in /proc/"$pid"/task/*/schedstat; do
-    total=$((total + $(cut -d' ' -f1 "$task" 2>/dev/null || echo 0))); done; done; echo "$total"; }
+# User and system time (clock ticks) of the given processes, threads that have ended included: a
+# sum over the live threads' schedstat would lose the time of every thread that ended meanwhile.
+cpu_ticks() { local total=0 pid fields; for pid in "$@"; do
+    read -r -a fields <<<"$(sed 's/.*) //' "/proc/$pid/stat")"
+    total=$((total + fields[11] + fields[12])); done; echo "$total"; }
 
 echo "Zoralt clipboard monitor, $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 result=$(python3 "$repo/bench/host/copy_to_history.py" "$history" "$copies")
@@ -53,9 +55,10 @@ pids+=($!)
 # The first read of the new text happens within a cycle; let it pass before measuring.
 sleep 3
 mapfile -t processes < <(tree "$launcher")
-before=$(run_ns "${processes[@]}")
+before=$(cpu_ticks "${processes[@]}")
 sleep "$idle_seconds"
-after=$(run_ns "${processes[@]}")
-python3 -c "print('2. hidden idle, 10 MB text held (%% of a core, goal <= 0.1): %.3f %%  (%.1f ms over %d s, %d processes)' % (($after - $before) / 1e7 / $idle_seconds, ($after - $before) / 1e6, $idle_seconds, ${#processes[@]}))"
+after=$(cpu_ticks "${processes[@]}")
+hz=$(getconf CLK_TCK)
+python3 -c "print('2. hidden idle, 10 MB text held (%% of a core, goal <= 0.1): %.3f %%  (%d ticks of 1/%d s over %d s, %d processes)' % (($after - $before) * 100.0 / $hz / $idle_seconds, $after - $before, $hz, $idle_seconds, ${#processes[@]}))"
 grep -q '"char_count": 10485760' "$history" && echo "   the 10 MB text was recorded once" || echo "   the 10 MB text is not in the history"
 
