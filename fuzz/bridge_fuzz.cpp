@@ -183,10 +183,10 @@ private:
                                                             "plugin:window|close"};
         const auto choice = m_input.ConsumeIntegralInRange<std::size_t>(0, table.size() + std::size(kShellOperations));
         std::string name;
-        const CommandSpec* spec = nullptr;
+        const CommandEntry* entry = nullptr;
         if (choice < table.size()) {
-            spec = &table[choice];
-            name = spec->name;
+            entry = &table[choice];
+            name = entry->name;
         } else if (choice < table.size() + std::size(kShellOperations)) {
             name = kShellOperations[choice - table.size()];
         } else {
@@ -197,7 +197,7 @@ private:
         if (rarely(8)) {
             answer = m_backend->dispatcher().handle(name, std::string_view(m_input.ConsumeRandomLengthString(256)));
         } else {
-            answer = m_backend->dispatcher().handle(name, arguments(name, spec));
+            answer = m_backend->dispatcher().handle(name, arguments(name, entry));
         }
         check(answer);
     }
@@ -238,10 +238,10 @@ private:
     // which must not keep a loop going.
     bool rarely(int n) { return m_input.remaining_bytes() > 0 && m_input.ConsumeIntegralInRange(0, n - 1) == 0; }
 
-    Json arguments(std::string_view name, const CommandSpec* spec) {
+    Json arguments(std::string_view name, const CommandEntry* entry) {
         Json args = Json::object();
-        if (spec) {
-            for (const auto& arg : spec->args) {
+        if (entry) {
+            for (const auto& arg : entry->args) {
                 if (rarely(16)) continue;  // a missing key
                 args[std::string(arg.key)] = value_of(arg.type, arg.key);
             }

@@ -4,9 +4,9 @@
 
 namespace zoralt {
 
-const std::vector<CommandSpec>& command_table() {
+const std::vector<CommandEntry>& command_table() {
     using enum ArgType;
-    static const std::vector<CommandSpec> table{
+    static const std::vector<CommandEntry> table{
         {"get_config", {}},
         {"update_config", {{"newConfig", AppConfig}}},
         {"get_app_version", {}},
@@ -41,9 +41,9 @@ const std::vector<CommandSpec>& command_table() {
     return table;
 }
 
-const CommandSpec* find_command(std::string_view name) {
+const CommandEntry* find_command(std::string_view name) {
     const auto& table = command_table();
-    const auto found = std::find_if(table.begin(), table.end(), [&](const CommandSpec& c) { return c.name == name; });
+    const auto found = std::find_if(table.begin(), table.end(), [&](const CommandEntry& c) { return c.name == name; });
     return found == table.end() ? nullptr : &*found;
 }
 

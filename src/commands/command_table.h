@@ -17,21 +17,21 @@ enum class ArgType {
     Snippet,       // a snippet record with all five keys
 };
 
-struct ArgSpec {
+struct ArgEntry {
     std::string_view key;
     ArgType type;
 };
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;
-    std::vector<ArgSpec> args;
+    std::vector<ArgEntry> args;
 };
 
 /// The application commands, in a fixed order.
-const std::vector<CommandSpec>& command_table();
+const std::vector<CommandEntry>& command_table();
 
 /// The command with exactly this name (case-sensitive), or null.
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 
 /// The operations the page shell itself offers over the same bridge.
 inline constexpr std::string_view kListenOperation = "plugin:event|listen";

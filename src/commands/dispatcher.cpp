@@ -20,8 +20,8 @@ std::string expected(const Json& value, std::string_view what) {
     return "invalid type: " + describe_json_type(value) + ", expected " + std::string(what);
 }
 
-Result<CommandArgs::Value> decode(const ArgSpec& spec, const Json& value) {
-    switch (spec.type) {
+Result<CommandArgs::Value> decode(const ArgEntry& arg, const Json& value) {
+    switch (arg.type) {
         case ArgType::Text:
         case ArgType::OptionalText:
             if (!value.is_string()) return fail(expected(value, "a string"));
@@ -59,9 +59,9 @@ std::string parse_error_reason(const std::exception& error) {
 }  // namespace
 
 void Dispatcher::add(std::string_view name, Handler handler) {
-    const auto* spec = find_command(name);
-    if (!spec) throw std::logic_error("no command named " + std::string(name));
-    if (!m_handlers.emplace(spec->name, std::move(handler)).second)
+    const auto* entry = find_command(name);
+    if (!entry) throw std::logic_error("no command named " + std::string(name));
+    if (!m_handlers.emplace(entry->name, std::move(handler)).second)
         throw std::logic_error("command bound twice: " + std::string(name));
 }
 
@@ -87,13 +87,13 @@ Answer Dispatcher::handle(std::string_view command, std::string_view args_text) 
 Answer Dispatcher::handle(std::string_view command, const Json& args) {
     try {
         if (is_shell_operation(command)) return handle_shell_operation(command, args);
-        const auto* spec = find_command(command);
-        if (!spec) return failure("Command " + std::string(command) + " not found");
+        const auto* entry = find_command(command);
+        if (!entry) return failure("Command " + std::string(command) + " not found");
         if (!args.is_object())
             return failure("invalid args for command `" + std::string(command) + "`: " +
                            expected(args, "an object of named arguments"));
         CommandArgs decoded;
-        for (const auto& arg : spec->args) {
+        for (const auto& arg : entry->args) {
             const auto found = args.find(arg.key);
             const bool absent = found == args.end();
             if (arg.type == ArgType::OptionalText && (absent || found->is_null())) {
@@ -108,7 +108,7 @@ Answer Dispatcher::handle(std::string_view command, const Json& args) {
             if (!value) return failure(invalid_args(arg.key, command, value.error()));
             decoded.set(arg.key, std::move(value).value());
         }
-        const auto handler = m_handlers.find(spec->name);
+        const auto handler = m_handlers.find(entry->name);
         if (handler == m_handlers.end())
             return failure("Command " + std::string(command) + " is not available yet");
         auto result = handler->second(decoded);
