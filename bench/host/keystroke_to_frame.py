@@ -15,25 +15,16 @@ the same for a one-character change of a tiny element of the script's own, the y
 With BUNDLE (bench/page/instant_actions_bench.ts bundled as one script), that script runs first in
 the same page: the instant actions built for each query, timed in the web view's own engine.
 """
-import http.client
 import json
 import os
 import sys
 import time
 
+from bridge_roundtrip import request  # the one WebDriver request helper of these benchmarks
+
 QUERIES = ["123", "now", "1700000000", "2026-12-25", "uuid", "json [1,2]", "case hello world",
            "b64 hello", "url a b", "count a b c", "lorem 2", "!", "lock", "turn off",
            "www.example.com", "report", "kill x"]
-
-
-def request(port, method, path, body=None, timeout=60):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    payload = None if body is None else json.dumps(body)
-    headers = {"Content-Type": "application/json"} if payload is not None else {}
-    connection.request(method, path, payload, headers)
-    answer = json.loads(connection.getresponse().read() or b"null")
-    connection.close()
-    return answer
 
 
 SCRIPT = r"""

@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "e2e/desktop_session.h"
 #include "e2e/webdriver_client.h"
 #include "platform/linux/x11_global_shortcut.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 #include "support/xvfb.h"
 
@@ -22,12 +21,7 @@ namespace {
 constexpr int kWidth = 680;
 constexpr int kHeight = 450;
 
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string read_text(const std::filesystem::path& path) { return read_file(path).value_or(""); }
 
 // A page served once per request on the loopback interface, for navigations that would succeed.
 class LoopbackPage {

@@ -12,26 +12,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/desktop_session.h"
 #include "e2e/webdriver_client.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 #include "support/xvfb.h"
 
 namespace zoralt::testing {
 
-inline std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string read_text(const std::filesystem::path& path) { return read_file(path).value_or(""); }
 
 /// A program of the test's own, ended and reaped when the test is done with it.
 class ChildProcess {

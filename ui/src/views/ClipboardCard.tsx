@@ -1,6 +1,7 @@
 import type { ClipboardItem } from '../backend';
 import { formatRelativeTime } from '../converters';
-import { buttonOnly, cardKeyHandler, keepFieldFocus } from './cardEvents';
+import { buttonOnly } from './cardEvents';
+import { ViewCard } from './ViewCard';
 import { clipboardTypeIcon, typePillClass } from './clipboardTypes';
 
 export interface ClipboardCardProps {
@@ -15,17 +16,10 @@ export interface ClipboardCardProps {
 // Copied text is drawn only as text children and attribute values, never as markup.
 export function ClipboardCard({ item, isSelected, onCopy, onDelete, onSaveAsSnippet, onMouseEnter }: ClipboardCardProps) {
   return (
-    <div
-      role="option"
-      tabIndex={0}
-      aria-selected={isSelected}
-      class={isSelected ? 'view-card selected' : 'view-card'}
-      onMouseDown={keepFieldFocus}
-      onClick={() => onCopy(item)}
-      onKeyDown={cardKeyHandler(
-        () => onCopy(item),
-        () => onDelete(item.id),
-      )}
+    <ViewCard
+      isSelected={isSelected}
+      onCopy={() => onCopy(item)}
+      onDelete={() => onDelete(item.id)}
       onMouseEnter={onMouseEnter}
     >
       <span class="card-icon">{clipboardTypeIcon(item.item_type)}</span>
@@ -51,6 +45,6 @@ export function ClipboardCard({ item, isSelected, onCopy, onDelete, onSaveAsSnip
           <span class="open-pill">↵ Copy</span>
         </div>
       )}
-    </div>
+    </ViewCard>
   );
 }

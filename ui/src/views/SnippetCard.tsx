@@ -1,5 +1,6 @@
 import type { SnippetItem } from '../backend';
-import { buttonOnly, cardKeyHandler, keepFieldFocus } from './cardEvents';
+import { buttonOnly } from './cardEvents';
+import { ViewCard } from './ViewCard';
 
 export interface SnippetCardProps {
   item: SnippetItem;
@@ -12,17 +13,10 @@ export interface SnippetCardProps {
 
 export function SnippetCard({ item, isSelected, onCopy, onEdit, onDelete, onMouseEnter }: SnippetCardProps) {
   return (
-    <div
-      role="option"
-      tabIndex={0}
-      aria-selected={isSelected}
-      class={isSelected ? 'view-card selected' : 'view-card'}
-      onMouseDown={keepFieldFocus}
-      onClick={() => onCopy(item)}
-      onKeyDown={cardKeyHandler(
-        () => onCopy(item),
-        () => onDelete(item.id),
-      )}
+    <ViewCard
+      isSelected={isSelected}
+      onCopy={() => onCopy(item)}
+      onDelete={() => onDelete(item.id)}
       onMouseEnter={onMouseEnter}
     >
       <span class="card-icon">✂️</span>
@@ -46,6 +40,6 @@ export function SnippetCard({ item, isSelected, onCopy, onEdit, onDelete, onMous
           <span class="open-pill">↵ Copy</span>
         </div>
       )}
-    </div>
+    </ViewCard>
   );
 }
