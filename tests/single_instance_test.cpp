@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -176,6 +177,60 @@ TEST(InstanceSocket, APeerThatSendsGarbageIsDroppedAndTheNextOneServed) {
     auto second = std::async(std::launch::async, [] { return SingleInstance(instance_socket_path(), "x").outcome(); });
     EXPECT_EQ(serve_until(second), SingleInstance::Outcome::HandedOver);
     EXPECT_EQ(shown, 1);
+}
+
+// Another user's program is kept out twice: it cannot enter the private folder, and should the
+// folder be opened up, the launcher still drops it on its credentials before reading a byte.
+TEST(InstanceSocket, AnotherUsersProgramIsRefusedEvenWhenTheFolderIsOpen) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    TempHome home;
+    SingleInstance launcher(instance_socket_path(), "");
+    ASSERT_EQ(launcher.outcome(), SingleInstance::Outcome::First);
+    int shown = 0;
+    int commands = 0;
+    launcher.serve({.second_start = [&](std::string_view) { ++shown; },
+                    .command = [&](std::string_view, std::string_view) {
+                        ++commands;
+                        return Answer{true, "null"};
+                    }});
+
+    const std::string path = instance_socket_path().string();
+    const std::string frames = encode_instance_message({Kind::SecondStart, "/|zoralt"}) +
+                               encode_instance_message({Kind::Command, command_body("toggle_spotlight", "{}")});
+    // What a process of user "nobody" sees: 0 connected and dropped unread, 1 kept out by the
+    // folder, 2 served, 3 the test itself failed.
+    const auto attempt_as_nobody = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, path.c_str());
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                ::_exit(errno == EACCES ? 1 : 3);
+            (void)::send(fd, frames.data(), frames.size(), MSG_NOSIGNAL);
+            char byte = 0;
+            ::_exit(::recv(fd, &byte, 1, 0) > 0 ? 2 : 0);
+        }
+        auto status = std::async(std::launch::async, [child] {
+            int raw = 0;
+            ::waitpid(child, &raw, 0);
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 3;
+        });
+        return serve_until(status);
+    };
+
+    // The temporary home and the runtime folder are passable, so the app's own folder is the bar.
+    for (const auto& folder : {home.home(), instance_socket_path().parent_path().parent_path()})
+        std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    EXPECT_EQ(attempt_as_nobody(), 1);
+    std::filesystem::permissions(instance_socket_path().parent_path(), std::filesystem::perms::all);
+    std::filesystem::permissions(instance_socket_path(), std::filesystem::perms::all);
+    EXPECT_EQ(attempt_as_nobody(), 0);
+    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(commands, 0);
 }
 
 }  // namespace
