@@ -82,12 +82,14 @@ public:
                             " %F\nMimeType=text/plain;inode/directory;\n");
         write_text_file(applications / "zoralt-test-links.desktop",
                         "[Desktop Entry]\nType=Application\nName=Links\nExec=" + recorder().string() +
-                            " %u\nMimeType=x-scheme-handler/zoralt-test;\n");
+                            " %u\nMimeType=x-scheme-handler/zoralt-test;x-scheme-handler/javascript;\n");
         write_text_file(m_home.config_home() / "mimeapps.list",
                         "[Default Applications]\n"
                         "text/plain=zoralt-test-files.desktop\n"
                         "inode/directory=zoralt-test-files.desktop\n"
-                        "x-scheme-handler/zoralt-test=zoralt-test-links.desktop\n");
+                        "x-scheme-handler/zoralt-test=zoralt-test-links.desktop\n"
+                        // a handler that would run script, as a browser could claim one
+                        "x-scheme-handler/javascript=zoralt-test-links.desktop\n");
     }
 
     const fs::path& home() const { return m_home.home(); }
@@ -357,12 +359,13 @@ TEST(GioOpener, OpenUrlHandsTheLinkToItsSchemeHandler) {
     });
 }
 
-TEST(GioOpener, OpenUrlRefusesTextWithoutSchemeAndSchemesWithoutHandler) {
+TEST(GioOpener, OpenUrlRefusesTextWithoutSchemeSchemesWithoutHandlerAndScript) {
     run_in_fresh_process([] {
         RecordingDesktop desktop;
         write_text_file(desktop.home() / "-x", "a file that a scheme-less text could name\n");
         fs::current_path(desktop.home());
-        for (const std::string url : {"-x", "zoralt-unknown:somewhere", "no scheme at all", ""}) {
+        for (const std::string url : {"-x", "zoralt-unknown:somewhere", "no scheme at all", "", "javascript:alert(1)",
+                                      "JavaScript:alert(1)", " javascript:alert(1)"}) {
             const auto opened = GioOpener().open_url(url);
             ASSERT_FALSE(opened.ok()) << url;
             EXPECT_THAT(opened.error(), StartsWith(kFailedToOpenLink)) << url;

@@ -39,6 +39,12 @@ bool has_uri_scheme(const char* text) {
     return scheme != nullptr;
 }
 
+// A "javascript:" link is script, not a place: whichever browser took it would run it.
+bool is_script_link(const char* text) {
+    g_autofree gchar* scheme = g_uri_parse_scheme(text);
+    return scheme != nullptr && g_ascii_strcasecmp(scheme, "javascript") == 0;
+}
+
 // Opening an entry means what it describes: an application is started and a link entry is
 // followed. Handing the file itself to its default application would open it in a text editor.
 Status open_desktop_entry(const char* path) {
@@ -125,6 +131,7 @@ Status GioOpener::open_url(const std::string& url) {
     // leading "-" as an option.
     if (!has_uri_scheme(url.c_str()))
         return fail(prefixed(kFailedToOpenLink, "the text is not a link (it has no scheme such as \"https:\")"));
+    if (is_script_link(url.c_str())) return fail(prefixed(kFailedToOpenLink, "script links are never opened"));
     return launch_default_for_uri(url.c_str(), kFailedToOpenLink);
 }
 
