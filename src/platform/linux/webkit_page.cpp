@@ -136,8 +136,13 @@ struct WebkitPage::State {
         return TRUE;
     }
 
-    // Windows the page asks for are never made (the decision above has handled the link).
-    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+    // Windows the page asks for are never made. A link with a target went through the decision
+    // above; window.open() comes here directly, and its web link goes to the browser too.
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+        static_cast<State*>(data)->open_in_browser(
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        return nullptr;
+    }
 
     // WebKitWebDriver's session drives this view rather than a window of its own.
     static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {

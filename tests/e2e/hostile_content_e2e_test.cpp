@@ -1,0 +1,175 @@
+// Hostile content in the real program: markup in file names and snippets stays text, script links
+// never leave the page, only web links reach the browser, other pages cannot load into it, and a
+// file named like an option opens as a file.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "e2e/page_fixture.h"
+
+namespace zoralt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets window.__zoraltHostile if it ever runs.
+const std::string kImage = "<img src=x onerror=\"window.__zoraltHostile=1\">";
+const std::string kScript = "<script>window.__zoraltHostile=2<\\script>";
+
+// Counts the connections made to a port on the loopback interface; answers none of them.
+class LoopbackListener {
+public:
+    LoopbackListener() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_fd, 8);
+        m_thread = std::thread([this] {
+            for (int peer; (peer = ::accept(m_fd, nullptr, nullptr)) >= 0;) {
+                ++m_connections;
+                ::close(peer);
+            }
+        });
+    }
+    ~LoopbackListener() {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    int connections() const { return m_connections; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+class HostileContentTest : public PageTest {
+protected:
+    void SetUp() override {
+        // The browser, and whatever would take script links, write down what they were given.
+        const auto recorder = m_home.home() / "bin" / "record-links";
+        write_text_file(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + links_record().string() + "'\n");
+        fs::permissions(recorder, fs::perms::owner_all);
+        write_text_file(m_home.data_home() / "applications" / "zoralt-test-browser.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + recorder.string() +
+                            " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/javascript;\n");
+        // The fixture writes the user's own list; the defaults beside the applications come after it.
+        std::string defaults = "[Default Applications]\n";
+        for (const char* scheme : {"http", "https", "javascript"})
+            defaults += std::string("x-scheme-handler/") + scheme + "=zoralt-test-browser.desktop\n";
+        write_text_file(m_home.data_home() / "applications" / "mimeapps.list", defaults);
+        PageTest::SetUp();
+    }
+
+    fs::path links_record() const { return m_home.home() / "links.txt"; }
+    Json hostile_mark() { return run("return window.__zoraltHostile ?? null;"); }
+    Json markup_elements() { return run("return document.querySelectorAll('#app img, #app script, #app iframe').length;"); }
+
+    /// Sends one request over the page's bridge, as any script in the page could.
+    Json request(const std::string& command, const Json& args) {
+        auto reply = m_session->execute_async(R"(
+            const done = arguments[arguments.length - 1];
+            window.webkit.messageHandlers.zoralt
+              .postMessage({ id: 1, cmd: arguments[0], args: JSON.stringify(arguments[1]) })
+              .then(done, (error) => done(String(error)));)",
+                                              Json::array({command, args}));
+        return reply.ok() ? reply.value() : Json("error: " + reply.error());
+    }
+};
+
+TEST_F(HostileContentTest, MarkupInFileNamesAndSnippetsIsShownAsText) {
+    const std::string file_name = kImage + " & \"quoted\" 'single' " + kScript + ".txt";
+    write_text_file(m_home.home() / "Documents" / file_name, "x");
+    type("onerror");
+    ASSERT_TRUE(eventually([&] { return has_row(file_name); })) << ::testing::PrintToString(titles());
+    EXPECT_EQ(markup_elements(), 0);
+
+    // A snippet whose every text is markup, saved the way a script would save it.
+    Json snippet = {{"id", ""}, {"trigger", "!hostile"}, {"title", kImage + " & \"title\""},
+                    {"content", kScript + " & 'content'"}, {"created_at", 0}};
+    const auto answer = m_home.home() / "answer.txt";
+    ASSERT_EQ(run_program({"sh", "-c", "\"$0\" save_snippet \"$1\" >\"$2\" 2>&1", ZORALT_CALL_PATH,
+                           Json{{"snippet", snippet}}.dump(), answer.string()}),
+              0)
+        << read_text(answer);
+    press("ctrl+a");
+    press("BackSpace");
+    press("Tab");
+    press("Tab");
+    ASSERT_TRUE(eventually([&] {
+        const auto cards = texts_of(".card-list");
+        return cards.size() == 1 && cards.front().find(kScript + " & 'content'") != std::string::npos;
+    })) << ::testing::PrintToString(texts_of(".card-list"));
+    EXPECT_EQ(markup_elements(), 0);
+    press("Tab");
+    type("!hostile");
+    const std::string title = kImage + " & \"title\" (!hostile)";
+    ASSERT_TRUE(eventually([&] { return has_row(title); })) << ::testing::PrintToString(titles());
+    EXPECT_EQ(markup_elements(), 0);
+    EXPECT_EQ(hostile_mark(), nullptr);
+}
+
+TEST_F(HostileContentTest, OnlyWebLinksReachTheBrowserAndNoOtherPageLoads) {
+    // Script links: typed into the search, asked of the opener, opened as a new window.
+    type("javascript:window.__zoraltHostile=3");
+    ASSERT_TRUE(eventually([&] { return !rows().empty(); }));
+    for (const auto& row : rows()) EXPECT_EQ(row.title.find("Open"), std::string::npos) << row.title;
+    for (const char* command : {"plugin:opener|open_url", "open_external_url"}) {
+        const Json reply = request(command, {{"url", "javascript:window.__zoraltHostile=4"}});
+        EXPECT_EQ(reply["ok"], false) << command << reply.dump();
+    }
+    run("window.open('javascript:window.__zoraltHostile=5', '_blank');");
+
+    // Links meant for a new window go to the browser: opened by script, and followed from an
+    // anchor with a target.
+    run("window.open('https://example.org/new-window?a=1&b=2', '_blank');");
+    run("const a = document.createElement('a'); a.href = 'https://example.org/anchor'; a.target = '_blank';"
+        "document.body.appendChild(a); a.click(); a.remove();");
+    // Each goes through a program of its own, so they may be written down in either order.
+    const auto links = [&] {
+        std::istringstream lines(read_text(links_record()));
+        std::set<std::string> found;
+        for (std::string line; std::getline(lines, line);) found.insert(line);
+        return found;
+    };
+    const std::set<std::string> expected = {"https://example.org/new-window?a=1&b=2", "https://example.org/anchor"};
+    ASSERT_TRUE(eventually([&] { return links() == expected; })) << read_text(links_record());
+
+    // Another page is never loaded, neither in a frame nor in place of the launcher's own.
+    LoopbackListener elsewhere;
+    run_with("const frame = document.createElement('iframe'); frame.src = arguments[0];"
+             "document.body.appendChild(frame);",
+             elsewhere.url());
+    run_with("location.href = arguments[0];", elsewhere.url());
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(elsewhere.connections(), 0);
+    EXPECT_EQ(run("return location.href;"), "zoralt://app/index.html");
+    EXPECT_EQ(links(), expected);
+    EXPECT_EQ(hostile_mark(), nullptr);
+}
+
+TEST_F(HostileContentTest, AFileNamedLikeAnOptionOpensAsThatFile) {
+    const auto file = m_home.home() / "Documents" / "--zoraltversion.txt";
+    write_text_file(file, "x");
+    type("zoraltversion");
+    std::optional<Row> selected;
+    ASSERT_TRUE(eventually([&] { return (selected = selected_row()) && selected->title == "--zoraltversion.txt"; }));
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return read_text(opened_record()) == file.string() + "\n"; }))
+        << read_text(opened_record());
+}
+
+}  // namespace
+}  // namespace zoralt::testing
