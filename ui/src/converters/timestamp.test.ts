@@ -31,6 +31,10 @@ describe('parseTimestamp', () => {
     ['2026-12-25T10:30:15.123456Z', '2026-12-25T10:30:15.123Z'],
     ['2026-12-25T24:00Z', '2026-12-26T00:00:00.000Z'],
     ['2024-02-29', '2024-02-29T00:00:00.000Z'],
+    // wall clocks outside a date's range that name an instant within it (found by the property tests)
+    ['-271821-04-19T23:59-0341', '-271821-04-20T03:40:00.000Z'],
+    ['+275760-09-13T00:30+01:00', '+275760-09-12T23:30:00.000Z'],
+    ['+275760-09-13T23:59+23:59', '+275760-09-13T00:00:00.000Z'],
     ['2026-12-25T10:30', local(2026, 12, 25, 10, 30)],
     ['2026-12-25 10:30', local(2026, 12, 25, 10, 30)],
     ['2026/12/25', local(2026, 12, 25)],
@@ -77,6 +81,20 @@ describe('parseTimestamp', () => {
     const localTime = parseTimestamp(String(instant), now, 'en-US')?.localTime ?? '';
     expect(localTime).toContain(`Nov ${wallClock.getDate()}, 2023`);
     expect(localTime).toMatch(new RegExp(`\\b${hour12}:${minutes}:20\\s[AP]M\\s(UTC|GMT)`));
+  });
+
+  it('reads the first day of the range in a zone that then kept its mean solar time', () => {
+    // New York was 4:56:02 behind UTC until 1883, not the 5 hours of 1970 (found by the property
+    // tests). Another locale than the other tests': the formatters are cached per locale.
+    const zone = process.env.TZ;
+    process.env.TZ = 'America/New_York';
+    try {
+      expect(parseTimestamp('-271821-04-19T23:59', now, 'de')?.iso).toBe('-271821-04-20T04:55:02.000Z');
+      expect(parseTimestamp('-271821-04-19T19:03', now, 'de')).toBeUndefined();
+    } finally {
+      if (zone === undefined) delete process.env.TZ;
+      else process.env.TZ = zone;
+    }
   });
 
   it('never throws and stays linear on hostile text', () => {

@@ -48,15 +48,27 @@ function validFields(f: Fields): boolean {
   return f.hour <= 23 && f.minute <= 59 && f.second <= 59;
 }
 
+// 400 Gregorian years are exactly 146 097 days.
+const cycleMs = 146_097 * 86_400_000;
+
 // setFullYear and setUTCFullYear, unlike the Date constructor, take years 0 to 99 as written.
+// The fields are read in the first 400 years, whole cycles added after: a wall clock outside a
+// date's range can still name an instant within it ("+275760-09-13T00:30+01:00"). The caller
+// limits the sum to the range.
 function utcTime(f: Fields): number {
+  const cycles = Math.floor(f.year / 400);
   const date = new Date(0);
-  date.setUTCFullYear(f.year, f.month - 1, f.day);
-  return date.setUTCHours(f.hour, f.minute, f.second, f.millisecond);
+  date.setUTCFullYear(f.year - cycles * 400, f.month - 1, f.day);
+  return date.setUTCHours(f.hour, f.minute, f.second, f.millisecond) + cycles * cycleMs;
 }
 
+// The date is set at a time of day that keeps it within range on the range's first and last days
+// whatever the local offset then (mean solar time, in most zones, before the first transition):
+// the day's last millisecond before year 0, its first after.
 function localTime(f: Fields): number {
   const date = new Date(0);
+  if (f.year < 0) date.setHours(23, 59, 59, 999);
+  else date.setHours(0, 0, 0, 0);
   date.setFullYear(f.year, f.month - 1, f.day);
   return date.setHours(f.hour, f.minute, f.second, f.millisecond);
 }
