@@ -38,7 +38,7 @@ std::string unused_id(const std::vector<ClipboardItem>& items) {
 std::pair<std::vector<ClipboardItem>, std::string> load_and_save() {
     ClipboardHistory history(history_file());
     auto items = history.items();
-    history.remove(unused_id(items));
+    fuzzing::require(history.remove(unused_id(items)).ok(), "the history could not be saved");
     auto saved = read_file(history_file());
     fuzzing::require(saved.has_value(), "the history saved no file");
     return {std::move(items), std::move(*saved)};

@@ -45,7 +45,7 @@ std::string unused_id(const std::vector<SnippetItem>& items) {
 std::pair<std::vector<SnippetItem>, std::string> load_and_save() {
     SnippetStore store = open_store();
     auto items = store.items();
-    store.remove(unused_id(items));
+    fuzzing::require(store.remove(unused_id(items)).ok(), "the store could not be saved");
     auto saved = read_file(snippets_file());
     fuzzing::require(saved.has_value(), "the store saved no file");
     return {std::move(items), std::move(*saved)};

@@ -108,7 +108,7 @@ TEST(ClipboardHistoryFile, LoadsEverythingStoredThenRecordsDedupesAndCaps) {
     ClipboardHistory history(file);
     EXPECT_EQ(history.items().size(), 150u);  // taken as stored, duplicate included
 
-    history.record(item("text 0", "new"));
+    ASSERT_TRUE(history.record(item("text 0", "new")).ok());
     const auto items = history.items();
     ASSERT_EQ(items.size(), 100u);
     EXPECT_EQ(items[0].id, "new");
@@ -123,17 +123,17 @@ TEST(ClipboardHistoryFile, RecordingCreatesTheDataFolder) {
     TempDir dir;
     const auto file = dir.path() / "new" / "app.kelvane.zoralt" / "zor_clipboard.json";
     ClipboardHistory history(file);
-    history.record(item("first copy"));
+    ASSERT_TRUE(history.record(item("first copy")).ok());
     EXPECT_EQ(ClipboardHistory(file).items().size(), 1u);
 }
 
 TEST(ClipboardHistoryFile, SearchesContentAndTypeAndRemoves) {
     TempDir dir;
     ClipboardHistory history(dir.path() / "zor_clipboard.json");
-    history.record(item("const x = 1", "c"));
-    history.record(item("my barcode", "b"));
-    history.record(item("İstanbul trip", "i"));
-    history.record(item("plain", "p"));
+    ASSERT_TRUE(history.record(item("const x = 1", "c")).ok());
+    ASSERT_TRUE(history.record(item("my barcode", "b")).ok());
+    ASSERT_TRUE(history.record(item("İstanbul trip", "i")).ok());
+    ASSERT_TRUE(history.record(item("plain", "p")).ok());
     const auto ids = [](const std::vector<ClipboardItem>& items) {
         std::string out;
         for (const auto& i : items) out += i.id;
@@ -143,10 +143,10 @@ TEST(ClipboardHistoryFile, SearchesContentAndTypeAndRemoves) {
     EXPECT_EQ(ids(history.search(" ")), "pibc");
     EXPECT_EQ(ids(history.search("İSTANBUL")), "i");
 
-    history.remove("b");
-    history.remove("b");
+    ASSERT_TRUE(history.remove("b").ok());
+    ASSERT_TRUE(history.remove("b").ok());
     EXPECT_EQ(ids(history.items()), "pic");
-    history.clear();
+    ASSERT_TRUE(history.clear().ok());
     EXPECT_EQ(read_file(dir.path() / "zor_clipboard.json"), "[]");
 }
 
@@ -166,7 +166,7 @@ TEST(SnippetFile, DefaultsUntilTheFirstChange) {
     EXPECT_EQ(defaults[1].created_at, 42);
     EXPECT_FALSE(std::filesystem::exists(file));
 
-    store.remove(defaults[0].id);
+    ASSERT_TRUE(store.remove(defaults[0].id).ok());
     EXPECT_EQ(read_file(file), render_record_file(std::vector<SnippetItem>{defaults[1]}));
     SnippetStore reloaded(file, [] { return 0; }, [] { return "x"; });
     EXPECT_EQ(reloaded.items(), std::vector<SnippetItem>{defaults[1]});
@@ -180,11 +180,11 @@ TEST(SnippetFile, SavingReplacesBySameIdOrTrigger) {
     int ids = 0;
     SnippetStore store(dir.path() / "zor_snippets.json", [] { return 7; }, [&] { return "id" + std::to_string(++ids); });
     const auto email = store.items()[0];
-    store.save({"", "!zoom", "New meeting", "https://meet", 0});  // takes over the trigger
+    ASSERT_TRUE(store.save({"", "!zoom", "New meeting", "https://meet", 0}).ok());  // takes over the trigger
     auto items = store.items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0], (SnippetItem{"id3", "!zoom", "New meeting", "https://meet", 7}));
-    store.save({email.id, "!EMAIL", "Edited", "me@example.com", 99});  // case matters for triggers
+    ASSERT_TRUE(store.save({email.id, "!EMAIL", "Edited", "me@example.com", 99}).ok());  // case matters for triggers
     items = store.items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0], (SnippetItem{email.id, "!EMAIL", "Edited", "me@example.com", 99}));

@@ -23,23 +23,19 @@ void add_clipboard_commands(Dispatcher& dispatcher, ClipboardService& clipboard)
         return null_or_error(clipboard.copy_to_clipboard(args.text("content")));
     });
     dispatcher.add("delete_clipboard_item", [&clipboard](const CommandArgs& args) -> Result<Json> {
-        clipboard.history().remove(args.text("id"));
-        return Json(nullptr);
+        return null_or_error(clipboard.history().remove(args.text("id")));
     });
     dispatcher.add("clear_clipboard_history", [&clipboard](const CommandArgs&) -> Result<Json> {
-        clipboard.history().clear();
-        return Json(nullptr);
+        return null_or_error(clipboard.history().clear());
     });
     dispatcher.add("get_snippets", [&clipboard](const CommandArgs&) -> Result<Json> {
         return to_json_array(clipboard.snippets().items());
     });
     dispatcher.add("save_snippet", [&clipboard](const CommandArgs& args) -> Result<Json> {
-        clipboard.snippets().save(args.snippet("snippet"));
-        return Json(nullptr);
+        return null_or_error(clipboard.snippets().save(args.snippet("snippet")));
     });
     dispatcher.add("delete_snippet", [&clipboard](const CommandArgs& args) -> Result<Json> {
-        clipboard.snippets().remove(args.text("id"));
-        return Json(nullptr);
+        return null_or_error(clipboard.snippets().remove(args.text("id")));
     });
 }
 

@@ -39,31 +39,39 @@ std::optional<std::string> ClipboardHistory::newest_content() const {
     return m_items.front().content;
 }
 
-void ClipboardHistory::record(ClipboardItem item) {
+Status ClipboardHistory::record(ClipboardItem item) {
     std::lock_guard guard(m_lock);
     std::erase_if(m_items, [&](const ClipboardItem& old) { return old.content == item.content; });
     m_items.insert(m_items.begin(), std::move(item));
     if (m_items.size() > kMaxEntries) m_items.resize(kMaxEntries);
-    save_locked();
+    return write_locked(m_items);
 }
 
-void ClipboardHistory::remove(std::string_view id) {
+Status ClipboardHistory::remove(std::string_view id) {
     std::lock_guard guard(m_lock);
-    std::erase_if(m_items, [&](const ClipboardItem& item) { return item.id == id; });
-    save_locked();
+    auto kept = m_items;
+    std::erase_if(kept, [&](const ClipboardItem& item) { return item.id == id; });
+    return replace_locked(std::move(kept));
 }
 
-void ClipboardHistory::clear() {
+Status ClipboardHistory::clear() {
     std::lock_guard guard(m_lock);
-    m_items.clear();
-    save_locked();
+    return replace_locked({});
 }
 
-void ClipboardHistory::save_locked() const {
+Status ClipboardHistory::replace_locked(std::vector<ClipboardItem> items) {
+    // The user is told when a change could not be saved; memory that went ahead of the file would
+    // show a change that is undone at the next start.
+    auto written = write_locked(items);
+    if (written) m_items = std::move(items);
+    return written;
+}
+
+Status ClipboardHistory::write_locked(const std::vector<ClipboardItem>& items) const {
     // The folder is made for every write, recordings included: a history that is only kept in
     // memory until the user happens to delete an entry would be lost at the next start.
     (void)create_private_folder(m_file.parent_path());
-    (void)replace_file(m_file, render_record_file(m_items));
+    return replace_file(m_file, render_record_file(items));
 }
 
 }  // namespace zoralt

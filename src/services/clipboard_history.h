@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/clipboard_item.h"
+#include "support/result.h"
 
 namespace zoralt {
 
@@ -32,17 +33,22 @@ public:
     std::optional<std::string> newest_content() const;
 
     /// Puts `item` first, drops older entries with the same content, keeps the newest 100 and
-    /// writes the file, all under the lock. A failed write is ignored.
-    void record(ClipboardItem item);
+    /// writes the file, all under the lock. The monitor has nobody to tell about a failed write,
+    /// so the entry stays in memory either way and reaches the file with the next write that
+    /// succeeds; the answer says whether this one did.
+    Status record(ClipboardItem item);
 
-    /// Removes every entry with this id (none is fine), then writes the file.
-    void remove(std::string_view id);
+    /// Removes every entry with this id (none is fine), then writes the file. When the write
+    /// fails nothing changes, in memory or on disk, and the system's description is answered.
+    Status remove(std::string_view id);
 
-    /// Removes every entry, then writes the file.
-    void clear();
+    /// Removes every entry, then writes the file; nothing changes when the write fails.
+    Status clear();
 
 private:
-    void save_locked() const;
+    /// Writes `items` to the file and, only when that succeeds, makes them the history.
+    Status replace_locked(std::vector<ClipboardItem> items);
+    Status write_locked(const std::vector<ClipboardItem>& items) const;
 
     const std::filesystem::path m_file;
     mutable std::mutex m_lock;

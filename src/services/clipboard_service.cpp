@@ -4,6 +4,7 @@
 
 #include "app/package_info.h"
 #include "services/clipboard_entry.h"
+#include "support/files.h"
 #include "support/unicode.h"
 #include "support/uuid.h"
 
@@ -39,8 +40,9 @@ bool run_monitor_cycle(ClipboardMonitorState& state) {
     state.last_change_count = change_count;
     if (!text || trim_white_space(*text).empty()) return false;
     if (!state.last_seen->replace_if_different(*text)) return false;
-    // The last-seen lock is released before the history's is taken.
-    state.history->record(make_clipboard_item(std::move(*text), state.new_id(), state.clock()));
+    // The last-seen lock is released before the history's is taken. A write that fails keeps the
+    // entry in memory for the next one; the monitor has nobody to tell.
+    (void)state.history->record(make_clipboard_item(std::move(*text), state.new_id(), state.clock()));
     return true;
 }
 
@@ -49,6 +51,10 @@ ClipboardService::ClipboardService(const std::filesystem::path& data_folder, std
       m_history(std::make_shared<ClipboardHistory>(data_folder / kClipboardFileName)),
       m_last_seen(std::make_shared<LastSeenText>()),
       m_snippets(data_folder / kSnippetsFileName, now_in_epoch_ms, new_uuid_v4) {
+    // Nothing writes to the folder yet (the launcher serves no command and runs no monitor before
+    // this, and zoralt-call only gets here when no launcher answers): what a killed process left
+    // half-written goes now.
+    remove_leftover_temporaries(data_folder);
     m_last_seen->set(m_history->newest_content().value_or(""));
 }
 

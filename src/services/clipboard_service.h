@@ -52,9 +52,10 @@ public:
     /// The longest the monitor sleeps on an unchanged clipboard before it looks again.
     static constexpr std::chrono::milliseconds kIdleWaitLimit{60'000};
 
-    /// Loads the history and the snippets from `data_folder` and sets the last-seen text to the
-    /// newest entry. `clipboard` may be null (no clipboard on this system): copying then fails
-    /// and no monitor can run.
+    /// Loads the history and the snippets from `data_folder`, removes the temporary files a
+    /// killed process left there (see remove_leftover_temporaries()) and sets the last-seen text
+    /// to the newest entry. `clipboard` may be null (no clipboard on this system): copying then
+    /// fails and no monitor can run.
     ClipboardService(const std::filesystem::path& data_folder, std::shared_ptr<Clipboard> clipboard);
 
     /// Starts the monitor thread: a pause, then a cycle, for the life of the process. The

@@ -30,31 +30,31 @@ std::vector<SnippetItem> SnippetStore::items() const {
     return m_items;
 }
 
-void SnippetStore::save(SnippetItem snippet) {
+Status SnippetStore::save(SnippetItem snippet) {
     if (snippet.id.empty()) snippet.id = m_new_id();
     if (snippet.created_at == 0) snippet.created_at = m_clock();
-    {
-        std::lock_guard guard(m_lock);
-        std::erase_if(m_items, [&](const SnippetItem& old) {
-            return old.id == snippet.id || old.trigger == snippet.trigger;
-        });
-        m_items.insert(m_items.begin(), std::move(snippet));
-    }
-    write_file();
-}
-
-void SnippetStore::remove(std::string_view id) {
-    {
-        std::lock_guard guard(m_lock);
-        std::erase_if(m_items, [&](const SnippetItem& old) { return old.id == id; });
-    }
-    write_file();
-}
-
-void SnippetStore::write_file() {
     std::lock_guard guard(m_lock);
+    auto items = m_items;
+    std::erase_if(items,
+                  [&](const SnippetItem& old) { return old.id == snippet.id || old.trigger == snippet.trigger; });
+    items.insert(items.begin(), std::move(snippet));
+    return replace_locked(std::move(items));
+}
+
+Status SnippetStore::remove(std::string_view id) {
+    std::lock_guard guard(m_lock);
+    auto items = m_items;
+    std::erase_if(items, [&](const SnippetItem& old) { return old.id == id; });
+    return replace_locked(std::move(items));
+}
+
+Status SnippetStore::replace_locked(std::vector<SnippetItem> items) {
+    // A change the file did not take is not shown either: it would be gone at the next start
+    // after the user was told it was saved.
     (void)create_private_folder(m_file.parent_path());
-    (void)replace_file(m_file, render_record_file(m_items));
+    auto written = replace_file(m_file, render_record_file(items));
+    if (written) m_items = std::move(items);
+    return written;
 }
 
 }  // namespace zoralt

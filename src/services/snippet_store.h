@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/snippet_item.h"
+#include "support/result.h"
 
 namespace zoralt {
 
@@ -26,14 +27,17 @@ public:
     std::vector<SnippetItem> items() const;
 
     /// Gives an empty id a fresh one and a zero time the current one, removes every snippet with
-    /// the same id or the same trigger, puts the snippet first and writes the file.
-    void save(SnippetItem snippet);
+    /// the same id or the same trigger, puts the snippet first and writes the file. When the
+    /// write fails the list stays as it was and the system's description is answered.
+    Status save(SnippetItem snippet);
 
-    /// Removes every snippet with this id (none is fine), then writes the file.
-    void remove(std::string_view id);
+    /// Removes every snippet with this id (none is fine), then writes the file; nothing changes
+    /// when the write fails.
+    Status remove(std::string_view id);
 
 private:
-    void write_file();
+    /// Writes `items` to the file and, only when that succeeds, makes them the list.
+    Status replace_locked(std::vector<SnippetItem> items);
 
     const std::filesystem::path m_file;
     Clock m_clock;

@@ -22,6 +22,19 @@ std::string temporary_name_for(const std::filesystem::path& path) {
     return (path.parent_path() / name.str()).string();
 }
 
+// Whether `name` has the form temporary_name_for() gives: ".<file name>.<hex>.tmp".
+bool is_temporary_name(std::string_view name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (!name.starts_with('.') || !name.ends_with(kSuffix)) return false;
+    name.remove_prefix(1);
+    name.remove_suffix(kSuffix.size());
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const auto number = name.substr(dot + 1);
+    return !number.empty() && number.size() <= 16 &&
+           number.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 bool write_all(int fd, std::string_view content) {
     while (!content.empty()) {
         const auto written = ::write(fd, content.data(), content.size());
@@ -82,6 +95,16 @@ Status replace_file(const std::filesystem::path& path, std::string_view content,
         ::close(folder_fd);
     }
     return ok_status();
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::error_code ignored;
+        if (is_temporary_name(entry->path().filename().string()) && entry->is_regular_file(ignored))
+            std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 }  // namespace zoralt

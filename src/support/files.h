@@ -30,4 +30,9 @@ enum class FileAccess {
 Status replace_file(const std::filesystem::path& path, std::string_view content,
                     FileAccess access = FileAccess::OwnerOnly);
 
+/// Removes the temporary files that replace_file() leaves in `folder` when the process is killed
+/// between creating one and renaming it; without this every such kill would leave one more. Only
+/// for a folder no other process is writing to at the time. Failures are ignored.
+void remove_leftover_temporaries(const std::filesystem::path& folder);
+
 }  // namespace zoralt

@@ -43,6 +43,9 @@ public:
     /// on timeout.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout);
 
+    /// The program's own process id (not the keeper's), for a test that signals it directly.
+    pid_t program_pid() const { return m_program; }
+
 private:
     pid_t m_keeper = -1;
     pid_t m_program = -1;
