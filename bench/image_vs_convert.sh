@@ -58,6 +58,17 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
               (f'   file {b["file_bytes"] / 1e6:.2f} MB' if "file_bytes" in b else ""))
 PY
 
+
+# The yardstick for the first read: the same bytes fetched from the same owner by another client,
+# xclip itself (one process per read, its start-up included). Most of a first read is this
+# transfer, which the owner paces through its INCR chunks.
+echo
+echo "== the transfer alone: xclip -o of the same image/png ($(stat -c %s "$work/clip.png") bytes)"
+hyperfine --style none --warmup 2 --min-runs 20 --export-json "$work/xclip.json" \
+    -n "xclip -o" "xclip -o -selection clipboard -t image/png" >/dev/null
+python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"][0]; print(f"xclip -o median {r[\"median\"] * 1000:.1f} ms")' \
+    "$work/xclip.json"
+
 echo
 echo "== as programs: image_encode against convert, one hyperfine run per format"
 declare -A ours theirs
