@@ -26,6 +26,9 @@ std::string too_large(std::uint64_t width, std::uint64_t height) {
 
 // ---- PNG -------------------------------------------------------------------------------------
 
+// The most bytes deflate can make of one: a 258-byte match coded in two bits.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
 struct PngDecodeState {
     std::string_view bytes;
     std::size_t offset = 0;
@@ -65,6 +68,13 @@ bool run_png_decode(png_structp png, png_infop info, PngDecodeState* state) {
         state->refused = true;
         return false;
     }
+    // Deflate makes at most 1032 bytes of one, so rows that could not come out of the bytes left
+    // are refused before their memory is taken: a few dozen bytes may declare 8192 × 8192 pixels
+    // of 16-bit RGBA, 512 MiB. The file's own rows (a filter byte each, before any expansion) are
+    // the least that data must hold; an interlaced image holds more.
+    const std::uint64_t file_rows_bytes = std::uint64_t{height} * (png_get_rowbytes(png, info) + 1);
+    if (file_rows_bytes > std::uint64_t{kMaxDeflateRatio} * (state->bytes.size() - state->offset))
+        png_error(png, "the PNG data ends early");
     if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colour_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
@@ -119,10 +129,11 @@ struct JpegDecodeState {
     std::longjmp(state->jump, 1);
 }
 
-// Warnings are dropped (real files are full of harmless ones), except a premature end: libjpeg
-// would fill the rest of the picture with grey and call it decoded.
+// Warnings are dropped (real files are full of harmless ones), except a premature end, of the
+// file or of the data before its end marker: libjpeg would fill the rest of the picture with grey
+// and call it decoded, so that a few bytes declaring 8192 × 8192 pixels would pass for an image.
 void jpeg_message(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpeg_fail(info);
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) jpeg_fail(info);
 }
 
 // CMYK as Adobe writes it (inverted when the Adobe marker says so) to RGB, without a profile.
@@ -161,9 +172,12 @@ bool run_jpeg_decode(jpeg_decompress_struct* info, std::string_view bytes, JpegD
     image.height = info->output_height;
     image.channels = state->cmyk ? 3 : info->output_components;
     image.bit_depth = 8;
-    image.samples.resize(image.row_bytes() * image.height);
+    // The memory is set aside at once but filled row by row, so that data ending early fails
+    // before the declared size is made resident: a few bytes may declare 8192 × 8192 pixels.
+    image.samples.reserve(image.row_bytes() * image.height);
     if (state->cmyk) state->cmyk_row.resize(static_cast<std::size_t>(image.width) * 4);
     while (info->output_scanline < info->output_height) {
+        image.samples.resize(image.row_bytes() * (info->output_scanline + 1));
         std::uint8_t* row = image.samples.data() + image.row_bytes() * info->output_scanline;
         JSAMPROW target = state->cmyk ? state->cmyk_row.data() : row;
         jpeg_read_scanlines(info, &target, 1);

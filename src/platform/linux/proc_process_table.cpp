@@ -142,7 +142,11 @@ std::vector<ProcessEntry> ProcProcessTable::list_processes() {
             entry.name = std::string(file_name_of(*exe));
         } else {
             const auto cmdline = read_start(file(folder, "cmdline"), kArgv0Limit);
-            entry.name = name_from_command_line(cmdline.value_or(std::string()), stat->comm);
+            // Neither an executable nor a command line: the process has let go of its memory, so
+            // it is ending (its state still says running while the kernel takes the memory
+            // apart). Only its truncated short name would be left to show.
+            if (!cmdline || cmdline->empty()) continue;
+            entry.name = name_from_command_line(*cmdline, stat->comm);
         }
         entries.push_back(std::move(entry));
     }

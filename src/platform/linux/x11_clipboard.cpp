@@ -25,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long an owner may take to answer one conversion, or to deliver the next INCR chunk.
 constexpr int kAnswerTimeoutMs = 500;
+// How long one read may take in all, however promptly the owner answers each step: one that
+// sends INCR chunks slowly but without end, or offers a thousand image targets and answers each
+// slowly, would otherwise hold the reader, and the monitor or main thread waiting on it, for good.
+constexpr auto kReadTimeLimit = std::chrono::seconds(5);
 // Texts and image files above this are not taken from another program: the history has no use
 // for such texts, and 64 MiB holds even an uncompressed 4K screenshot.
 constexpr std::size_t kMaxTextBytes = 64U << 20;
@@ -108,10 +112,20 @@ std::string cut_at_nul(std::string text) {
     return text;
 }
 
+// Owners offer a few dozen targets. Of those we do not know, only this many are looked up by
+// name (a request each), so that an absurd list of a million costs no more than an ordinary one.
+constexpr std::size_t kMaxUnknownTargets = 128;
+
 // The image targets we can decode, most preferred first: PNG is lossless, small and what most
 // programs offer; the BMP names are the ones GTK and Qt use.
 constexpr const char* kImageTargetNames[] = {"image/png",  "image/webp",     "image/jpeg",    "image/bmp",
                                              "image/x-bmp", "image/x-MS-bmp", "image/x-ms-bmp"};
+
+// The wait for the owner's next step: its allowance, cut short by the read's deadline.
+int answer_wait_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, kAnswerTimeoutMs));
+}
 
 std::vector<Atom> atoms_of(const std::string& data) {
     std::vector<Atom> atoms(data.size() / sizeof(long));
@@ -272,7 +286,8 @@ void X11Clipboard::wait_for_change(std::uint64_t seen, std::chrono::milliseconds
     }
 }
 
-std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long property, bool delete_it) {
+std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long property, bool delete_it,
+                                                                  Refusal& why) {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0;
@@ -286,6 +301,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long 
     if (type == None) return std::nullopt;
     if (bytes_after > kMaxTextBytes) {
         XDeleteProperty(m_reader, m_reader_window, property);
+        why = Refusal::too_large;
         return std::nullopt;
     }
     data = nullptr;
@@ -302,31 +318,52 @@ std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long 
     return value;
 }
 
-std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long property) {
+std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long property, const Property& announcement,
+                                                              Deadline deadline, Refusal& why) {
+    // The announced size is a lower bound of the whole: above the limit, no chunk is asked for.
+    // The announcement stays, so the owner is not prompted to send anything.
+    if (announcement.format == 32 && announcement.data.size() >= sizeof(long)) {
+        long announced = 0;
+        std::memcpy(&announced, announcement.data.data(), sizeof announced);
+        if ((static_cast<unsigned long>(announced) & 0xFFFFFFFFUL) > kMaxTextBytes) {
+            why = Refusal::too_large;
+            return std::nullopt;
+        }
+    }
     // Deleting the announcement asks the owner for the first chunk; each chunk we delete asks for
     // the next, and an empty chunk ends the transfer.
     XDeleteProperty(m_reader, m_reader_window, property);
+    const auto chunk_written = [&](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == m_reader_window && e.xproperty.atom == property &&
+               e.xproperty.state == PropertyNewValue;
+    };
     Property whole;
     for (;;) {
         XEvent event;
-        const bool arrived = wait_for_reader(
-            [&](const XEvent& e) {
-                return e.type == PropertyNotify && e.xproperty.window == m_reader_window &&
-                       e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
-            },
-            event, kAnswerTimeoutMs);
-        if (!arrived) return std::nullopt;
-        auto chunk = take_property(property, true);
+        const bool arrived = Clock::now() < deadline && wait_for_reader(chunk_written, event, answer_wait_ms(deadline));
+        // An owner that stalls is as good as hung: it is asked nothing more in this read.
+        if (!arrived) {
+            why = Refusal::timed_out;
+            return std::nullopt;
+        }
+        auto chunk = take_property(property, true, why);
         if (!chunk) return std::nullopt;
         if (chunk->data.empty()) return whole;
-        if (whole.data.size() + chunk->data.size() > kMaxTextBytes) return std::nullopt;
+        if (whole.data.size() + chunk->data.size() > kMaxTextBytes) {
+            why = Refusal::too_large;
+            return std::nullopt;
+        }
         whole.type = chunk->type;
         whole.format = chunk->format;
         whole.data += chunk->data;
     }
 }
 
-std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target, bool& timed_out) {
+std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target, Deadline deadline, Refusal& why) {
+    if (Clock::now() >= deadline) {
+        why = Refusal::timed_out;
+        return std::nullopt;
+    }
     // Rotating the property keeps a late answer to an earlier, abandoned request from being
     // taken for the answer to this one.
     const Atom property = m_atoms.properties[m_next_property++ % std::size(m_atoms.properties)];
@@ -339,14 +376,14 @@ std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target
                    e.xselection.selection == m_atoms.clipboard && e.xselection.target == target &&
                    (e.xselection.property == property || e.xselection.property == None);
         },
-        event, kAnswerTimeoutMs);
+        event, answer_wait_ms(deadline));
     if (!answered) {
-        timed_out = true;
+        why = Refusal::timed_out;
         return std::nullopt;
     }
     if (event.xselection.property == None) return std::nullopt;
-    auto value = take_property(property, false);
-    if (value && value->type == m_atoms.incr) return read_incr(property);
+    auto value = take_property(property, false, why);
+    if (value && value->type == m_atoms.incr) return read_incr(property, *value, deadline, why);
     XDeleteProperty(m_reader, m_reader_window, property);
     return value;
 }
@@ -356,27 +393,31 @@ std::optional<std::string> X11Clipboard::read_text() {
     if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None) return std::nullopt;
 
     // A hung owner is asked nothing more in this read.
-    bool timed_out = false;
-    const auto targets = convert(m_atoms.targets, timed_out);
-    if (timed_out) return std::nullopt;
+    const Deadline deadline = Clock::now() + kReadTimeLimit;
+    Refusal why = Refusal::none;
+    const auto targets = convert(m_atoms.targets, deadline, why);
+    if (why == Refusal::timed_out) return std::nullopt;
     const auto is_text = [&](unsigned long atom) {
         return atom == m_atoms.utf8_string || atom == XA_STRING || atom == m_atoms.text || atom == m_atoms.text_plain;
     };
     if (targets && targets->format == 32) {
         const auto offered = atoms_of(targets->data);
         if (std::find(offered.begin(), offered.end(), m_atoms.password_hint) != offered.end()) {
-            const auto hint = convert(m_atoms.password_hint, timed_out);
-            if (timed_out || (hint && cut_at_nul(hint->data) == "secret")) return std::nullopt;
+            Refusal hint_why = Refusal::none;
+            const auto hint = convert(m_atoms.password_hint, deadline, hint_why);
+            if (hint_why == Refusal::timed_out || (hint && cut_at_nul(hint->data) == "secret")) return std::nullopt;
         }
         // An owner that lists no text holds none, whatever it would answer if asked: some send
         // their one kind of data (an image) for any target.
         if (std::none_of(offered.begin(), offered.end(), is_text)) return std::nullopt;
     }
 
-    auto text = convert(m_atoms.utf8_string, timed_out);
+    why = Refusal::none;
+    auto text = convert(m_atoms.utf8_string, deadline, why);
     bool latin1 = false;
-    if (!text && !timed_out) {
-        text = convert(XA_STRING, timed_out);
+    // Only a refusal is worth asking again: a text too large in one form is as large in the other.
+    if (!text && why == Refusal::none) {
+        text = convert(XA_STRING, deadline, why);
         latin1 = true;
     }
     // The answer's own type must be text as well, or image bytes would be recorded as a text.
@@ -394,9 +435,11 @@ std::vector<unsigned long> X11Clipboard::image_targets(const std::optional<Prope
         if (std::find(offered.begin(), offered.end(), image) != offered.end()) wanted.push_back(image);
     // Then whatever else the owner calls an image, in its own order; the data's signature decides.
     std::vector<Atom> others;
-    for (const auto atom : offered)
+    for (const auto atom : offered) {
+        if (others.size() == kMaxUnknownTargets) break;
         if (atom != None && std::find(m_atoms.images.begin(), m_atoms.images.end(), atom) == m_atoms.images.end())
             others.push_back(atom);
+    }
     if (others.empty()) return wanted;
     std::vector<char*> names(others.size(), nullptr);
     if (XGetAtomNames(m_reader, others.data(), static_cast<int>(others.size()), names.data())) {
@@ -409,25 +452,28 @@ std::vector<unsigned long> X11Clipboard::image_targets(const std::optional<Prope
 }
 
 Result<ClipboardImage> X11Clipboard::read_image() {
+    const Deadline deadline = Clock::now() + kReadTimeLimit;
     std::vector<unsigned long> candidates;
     {
         std::lock_guard guard(m_reader_lock);
         if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None) return fail(kClipboardEmpty);
-        bool timed_out = false;
-        const auto targets = convert(m_atoms.targets, timed_out);
-        if (timed_out) return fail(kClipboardOccupied);
+        Refusal why = Refusal::none;
+        const auto targets = convert(m_atoms.targets, deadline, why);
+        if (why == Refusal::timed_out) return fail(kClipboardOccupied);
         candidates = image_targets(targets);
     }
     bool undecodable = false;
     for (const auto target : candidates) {
         std::optional<Property> value;
-        bool timed_out = false;
+        Refusal why = Refusal::none;
         {
             std::lock_guard guard(m_reader_lock);
-            value = convert(target, timed_out);
+            value = convert(target, deadline, why);
         }
         // A hung owner is asked nothing more in this read.
-        if (timed_out) return fail(kClipboardOccupied);
+        if (why == Refusal::timed_out) return fail(kClipboardOccupied);
+        // An image above the size limit is there, but cannot be taken.
+        if (why == Refusal::too_large) undecodable = true;
         if (!value || value->format != 8 || value->data.empty()) continue;
         auto image = decode_image(value->data);
         if (!image) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +40,8 @@ public:
     void wait_for_change(std::uint64_t seen, std::chrono::milliseconds limit) override;
 
     /// Converts CLIPBOARD to UTF8_STRING (STRING when that is refused), large texts through INCR.
-    /// Gives up after 500 ms without an answer from the owner, and on texts above 64 MiB.
+    /// Gives up after 500 ms without an answer from the owner, after 5 s in all however the owner
+    /// answers, and on texts above 64 MiB (at once when the owner announces such a size).
     /// Nothing when the owner marks its content as a password manager's secret.
     std::optional<std::string> read_text() override;
 
@@ -75,14 +77,19 @@ private:
         std::string data;
     };
 
+    // Why a conversion gave nothing, where that decides what is asked next.
+    enum class Refusal { none, timed_out, too_large };
+    using Deadline = std::chrono::steady_clock::time_point;
+
     X11Clipboard() = default;
 
-    // Reading; everything under m_reader_lock.
+    // Reading; everything under m_reader_lock. A read's conversions share one deadline.
     bool wait_for_reader(const std::function<bool(const _XEvent&)>& wanted, _XEvent& found, int timeout_ms);
     void note_reader_event(const _XEvent& event);
-    std::optional<Property> convert(unsigned long target, bool& timed_out);
-    std::optional<Property> take_property(unsigned long property, bool delete_it);
-    std::optional<Property> read_incr(unsigned long property);
+    std::optional<Property> convert(unsigned long target, Deadline deadline, Refusal& why);
+    std::optional<Property> take_property(unsigned long property, bool delete_it, Refusal& why);
+    std::optional<Property> read_incr(unsigned long property, const Property& announcement, Deadline deadline,
+                                      Refusal& why);
     std::vector<unsigned long> image_targets(const std::optional<Property>& targets);
 
     // Serving; everything under m_writer_lock.
