@@ -438,12 +438,18 @@ TEST_F(X11ClipboardTest, TextMarkedSecretByPasswordManagerIsNotRead) {
     }
 }
 
-TEST_F(X11ClipboardTest, OwnerThatNeverAnswersGivesNothingWithinASecond) {
+TEST_F(X11ClipboardTest, OwnerThatNeverAnswersGivesNothingWithinASecondAndIsNotWaitedForAgain) {
     TestOwner hung(xvfb().display_name(), "never sent", std::nullopt, /*answers=*/false);
     ASSERT_TRUE(hung.ok());
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
+    // Until the clipboard changes hands, that owner is not waited for again: the image service
+    // asks four times, and each would wait the whole limit.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
+    EXPECT_EQ(m_clipboard->read_image().error(), kClipboardOccupied);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 100ms);
 
     // The abandoned request leaves nothing behind that spoils the next owner's read.
     const auto before = count();

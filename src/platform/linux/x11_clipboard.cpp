@@ -253,14 +253,25 @@ bool X11Clipboard::wait_for_reader(const std::function<bool(const XEvent&)>& wan
     }
 }
 
-std::optional<std::uint64_t> X11Clipboard::change_count() {
-    std::lock_guard guard(m_reader_lock);
-    if (m_xfixes_event_base < 0) return std::nullopt;
+void X11Clipboard::take_reader_events() {
     while (XPending(m_reader) > 0) {
         XEvent event;
         XNextEvent(m_reader, &event);
         note_reader_event(event);
     }
+}
+
+// Without XFixes no change is ever seen, so a hung owner is asked again by every read.
+bool X11Clipboard::owner_known_hung() {
+    if (m_xfixes_event_base < 0 || !m_hung_at) return false;
+    take_reader_events();
+    return *m_hung_at == m_changes;
+}
+
+std::optional<std::uint64_t> X11Clipboard::change_count() {
+    std::lock_guard guard(m_reader_lock);
+    if (m_xfixes_event_base < 0) return std::nullopt;
+    take_reader_events();
     return m_changes;
 }
 
@@ -344,6 +355,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
         // An owner that stalls is as good as hung: it is asked nothing more in this read.
         if (!arrived) {
             why = Refusal::timed_out;
+            m_hung_at = m_changes;
             return std::nullopt;
         }
         auto chunk = take_property(property, true, why);
@@ -362,6 +374,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
 std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target, Deadline deadline, Refusal& why) {
     if (Clock::now() >= deadline) {
         why = Refusal::timed_out;
+        m_hung_at = m_changes;
         return std::nullopt;
     }
     // Rotating the property keeps a late answer to an earlier, abandoned request from being
@@ -379,6 +392,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target
         event, answer_wait_ms(deadline));
     if (!answered) {
         why = Refusal::timed_out;
+        m_hung_at = m_changes;
         return std::nullopt;
     }
     if (event.xselection.property == None) return std::nullopt;
@@ -390,7 +404,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target
 
 std::optional<std::string> X11Clipboard::read_text() {
     std::lock_guard guard(m_reader_lock);
-    if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None) return std::nullopt;
+    if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None || owner_known_hung()) return std::nullopt;
 
     // A hung owner is asked nothing more in this read.
     const Deadline deadline = Clock::now() + kReadTimeLimit;
@@ -457,6 +471,7 @@ Result<ClipboardImage> X11Clipboard::read_image() {
     {
         std::lock_guard guard(m_reader_lock);
         if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None) return fail(kClipboardEmpty);
+        if (owner_known_hung()) return fail(kClipboardOccupied);
         Refusal why = Refusal::none;
         const auto targets = convert(m_atoms.targets, deadline, why);
         if (why == Refusal::timed_out) return fail(kClipboardOccupied);

@@ -86,6 +86,8 @@ private:
     // Reading; everything under m_reader_lock. A read's conversions share one deadline.
     bool wait_for_reader(const std::function<bool(const _XEvent&)>& wanted, _XEvent& found, int timeout_ms);
     void note_reader_event(const _XEvent& event);
+    void take_reader_events();
+    bool owner_known_hung();
     std::optional<Property> convert(unsigned long target, Deadline deadline, Refusal& why);
     std::optional<Property> take_property(unsigned long property, bool delete_it, Refusal& why);
     std::optional<Property> read_incr(unsigned long property, const Property& announcement, Deadline deadline,
@@ -107,6 +109,9 @@ private:
     unsigned long m_reader_window = 0;
     int m_xfixes_event_base = -1;
     std::uint64_t m_changes = 0;
+    // The change count at which an owner last let a read time out. That owner is not asked again
+    // until another takes the clipboard: a caller's retries would each wait the whole limit.
+    std::optional<std::uint64_t> m_hung_at;
     unsigned m_next_property = 0;
 
     std::mutex m_writer_lock;
