@@ -1,5 +1,6 @@
 // Base64, the image decoders and encoders, and the preview's size and scaling.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -134,6 +135,65 @@ TEST(ImageDecoding, ReadsEachFormatBySignature) {
         EXPECT_NEAR(corner[0], 255, 4) << name;
         EXPECT_NEAR(corner[1], 255, 4) << name;
         EXPECT_NEAR(corner[2], 128, 4) << name;
+    }
+}
+
+// A palette PNG of 4 × 3 pixels, `bits` per index, with three colours (the second transparent
+// when `transparency` is set); libpng writes it, as a program that makes such files would.
+std::string palette_png(int bits, bool transparency) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep data, png_size_t size) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 4, 3, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[3] = {{200, 10, 20}, {30, 220, 40}, {50, 60, 240}};
+    png_set_PLTE(png, info, colours, 3);
+    png_byte alpha[2] = {255, 0};
+    if (transparency) png_set_tRNS(png, info, alpha, 2, nullptr);
+    png_write_info(png, info);
+    png_set_packing(png);
+    for (int y = 0; y < 3; ++y) {
+        png_byte row[4];
+        for (int x = 0; x < 4; ++x) row[x] = static_cast<png_byte>((x + y) % 3);
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The clipboard's decoding widens PNG rows as it reads them; it must agree with widening after.
+TEST(ImageDecoding, RgbaDecodingEqualsWideningTheDecodedImage) {
+    const auto with_samples = [](int channels, int depth) {
+        Image image{5, 3, channels, depth, {}};
+        image.samples.resize(image.row_bytes() * image.height);
+        for (std::size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = static_cast<std::uint8_t>(i * 53 + 7);
+        return image;
+    };
+    std::vector<std::string> files;
+    for (const int channels : {1, 2, 3, 4})
+        for (const int depth : {8, 16}) files.push_back(encode_png(with_samples(channels, depth)).value());
+    for (const int bits : {2, 8})
+        for (const bool transparency : {false, true}) files.push_back(palette_png(bits, transparency));
+    files.push_back(encode_jpeg(gradient_image(9, 4)).value());
+    files.push_back(encode_webp_lossless(gradient_image(9, 4)).value());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto decoded = decode_image(files[i]);
+        const auto direct = decode_image_rgba8(files[i]);
+        ASSERT_TRUE(decoded.ok() && direct.ok()) << "file " << i;
+        const Image widened = to_rgba8(std::move(decoded).value());
+        EXPECT_EQ(direct->channels, 4) << "file " << i;
+        EXPECT_EQ(direct->bit_depth, 8) << "file " << i;
+        EXPECT_TRUE(direct->samples == widened.samples) << "file " << i;
     }
 }
 

@@ -22,12 +22,20 @@ std::optional<ImageFormat> sniff_image_format(std::string_view bytes);
 /// kMaxImagePixels are refused from their declared size, before any pixel memory is taken.
 Result<Image> decode_image(std::string_view bytes);
 
+/// The same images as decode_image(), as 8-bit RGBA rows, equal to to_rgba8() of its answer;
+/// PNG is widened while it is decoded rather than afterwards.
+Result<Image> decode_image_rgba8(std::string_view bytes);
+
 /// BMP alone, for the tests of its limits; decode_image() picks it by signature.
 Result<Image> decode_bmp(std::string_view bytes);
 
-/// PNG at the image's own bit depth and layout, alpha kept; zlib's standard level and libpng's
-/// standard row filters.
-Result<std::string> encode_png(const Image& image);
+/// How hard PNG's deflate works: the standard level for files, the fastest for a preview that is
+/// made on the way to the screen and thrown away.
+enum class PngCompression { Standard, Fast };
+
+/// PNG at the image's own bit depth and layout, alpha kept; zlib's standard level (or its
+/// fastest) and libpng's standard row filters.
+Result<std::string> encode_png(const Image& image, PngCompression compression = PngCompression::Standard);
 
 /// Baseline JPEG at `quality` with the standard tables scaled for it and every component
 /// sampled 1 × 1 (no chroma subsampling). Grey stays one component, colour is three; alpha is

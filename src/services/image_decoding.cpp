@@ -36,6 +36,7 @@ struct PngDecodeState {
     Image image;
     std::vector<png_bytep> rows;
     bool refused = false;  // the size check failed; message holds why
+    bool rgba8 = false;    // 8-bit images come out as RGBA, as to_rgba8() would make them
 };
 
 void png_read_bytes(png_structp png, png_bytep out, std::size_t length) {
@@ -77,7 +78,15 @@ bool run_png_decode(png_structp png, png_infop info, PngDecodeState* state) {
         png_error(png, "the PNG data ends early");
     if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colour_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    const bool has_transparency = png_get_valid(png, info, PNG_INFO_tRNS);
+    if (has_transparency) png_set_tRNS_to_alpha(png);
+    // libpng widens 8-bit rows as they are decoded, which saves a second full-size picture and a
+    // pass over it. Sixteen bits are left to to_rgba8(), which rounds rather than cuts.
+    if (state->rgba8 && bit_depth <= 8) {
+        if ((colour_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+        if ((colour_type & PNG_COLOR_MASK_ALPHA) == 0 && !has_transparency)
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -96,9 +105,10 @@ bool run_png_decode(png_structp png, png_infop info, PngDecodeState* state) {
     return true;
 }
 
-Result<Image> decode_png(std::string_view bytes) {
+Result<Image> decode_png(std::string_view bytes, bool rgba8) {
     auto state = std::make_unique<PngDecodeState>();
     state->bytes = bytes;
+    state->rgba8 = rgba8;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), png_fail, png_ignore_warning);
     if (!png) return fail("out of memory");
     png_infop info = png_create_info_struct(png);
@@ -258,12 +268,23 @@ Result<Image> decode_image(std::string_view bytes) {
     const auto format = sniff_image_format(bytes);
     if (!format) return fail("the image format could not be determined (PNG, JPEG, WebP and BMP can be read)");
     switch (*format) {
-        case ImageFormat::Png: return decode_png(bytes);
+        case ImageFormat::Png: return decode_png(bytes, false);
         case ImageFormat::Jpeg: return decode_jpeg(bytes);
         case ImageFormat::Webp: return decode_webp(bytes);
         case ImageFormat::Bmp: return decode_bmp(bytes);
     }
     return fail("the image format could not be determined");
+}
+
+Result<Image> decode_image_rgba8(std::string_view bytes) {
+    if (sniff_image_format(bytes) == ImageFormat::Png) {
+        auto image = decode_png(bytes, true);
+        if (!image) return image;
+        return to_rgba8(std::move(image).value());
+    }
+    auto image = decode_image(bytes);
+    if (!image) return image;
+    return to_rgba8(std::move(image).value());
 }
 
 }  // namespace zoralt

@@ -42,7 +42,8 @@ void png_encode_fail(png_structp png, png_const_charp message) {
 
 void png_encode_warning(png_structp, png_const_charp) {}
 
-bool run_png_encode(png_structp png, png_infop info, const Image* image, PngEncodeState* state) {
+bool run_png_encode(png_structp png, png_infop info, const Image* image, PngCompression compression,
+                    PngEncodeState* state) {
     if (setjmp(png_jmpbuf(png))) return false;
     static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                            PNG_COLOR_TYPE_RGBA};
@@ -51,6 +52,7 @@ bool run_png_encode(png_structp png, png_infop info, const Image* image, PngEnco
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_set_IHDR(png, info, image->width, image->height, image->bit_depth, kColourTypes[image->channels - 1],
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (compression == PngCompression::Fast) png_set_compression_level(png, 1);
     png_write_info(png, info);
     png_write_image(png, state->rows.data());
     png_write_end(png, nullptr);
@@ -115,7 +117,7 @@ std::string describe_webp_error(WebPEncodingError error) {
 
 }  // namespace
 
-Result<std::string> encode_png(const Image& image) {
+Result<std::string> encode_png(const Image& image, PngCompression compression) {
     if (!well_formed(image)) return fail("invalid image for PNG encoding");
     auto state = std::make_unique<PngEncodeState>();
     state->rows.resize(image.height);
@@ -128,7 +130,7 @@ Result<std::string> encode_png(const Image& image) {
         png_destroy_write_struct(&png, nullptr);
         return fail("out of memory");
     }
-    const bool encoded = run_png_encode(png, info, &image, state.get());
+    const bool encoded = run_png_encode(png, info, &image, compression, state.get());
     png_destroy_write_struct(&png, &info);
     if (!encoded) return fail(state->message[0] ? state->message : "PNG encoding failed");
     return std::move(state->out);

@@ -100,7 +100,8 @@ std::optional<ClipboardImageRecord> ImageService::read_record() {
             const std::uint32_t height = read->height;
             const auto [preview_width, preview_height] = fitted_size(width, height);
             const auto png =
-                encode_png(scale_by_area_average(image_of(std::move(read).value()), preview_width, preview_height));
+                encode_png(scale_by_area_average(image_of(std::move(read).value()), preview_width, preview_height),
+                           PngCompression::Fast);
             if (png)
                 return ClipboardImageRecord{width, height, size_bytes, clipboard_image_size_text(size_bytes),
                                             png_data_uri(png.value())};

@@ -333,13 +333,17 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
                                                               Deadline deadline, Refusal& why) {
     // The announced size is a lower bound of the whole: above the limit, no chunk is asked for.
     // The announcement stays, so the owner is not prompted to send anything.
+    Property whole;
     if (announcement.format == 32 && announcement.data.size() >= sizeof(long)) {
         long announced = 0;
         std::memcpy(&announced, announcement.data.data(), sizeof announced);
-        if ((static_cast<unsigned long>(announced) & 0xFFFFFFFFUL) > kMaxTextBytes) {
+        const unsigned long size = static_cast<unsigned long>(announced) & 0xFFFFFFFFUL;
+        if (size > kMaxTextBytes) {
             why = Refusal::too_large;
             return std::nullopt;
         }
+        // Room for the whole at once, rather than a copy of all so far each time it outgrows.
+        whole.data.reserve(size);
     }
     // Deleting the announcement asks the owner for the first chunk; each chunk we delete asks for
     // the next, and an empty chunk ends the transfer.
@@ -348,7 +352,6 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
         return e.type == PropertyNotify && e.xproperty.window == m_reader_window && e.xproperty.atom == property &&
                e.xproperty.state == PropertyNewValue;
     };
-    Property whole;
     for (;;) {
         XEvent event;
         const bool arrived = Clock::now() < deadline && wait_for_reader(chunk_written, event, answer_wait_ms(deadline));
@@ -490,12 +493,12 @@ Result<ClipboardImage> X11Clipboard::read_image() {
         // An image above the size limit is there, but cannot be taken.
         if (why == Refusal::too_large) undecodable = true;
         if (!value || value->format != 8 || value->data.empty()) continue;
-        auto image = decode_image(value->data);
+        auto image = decode_image_rgba8(value->data);
         if (!image) {
             undecodable = true;
             continue;
         }
-        Image rgba = to_rgba8(std::move(image).value());
+        Image rgba = std::move(image).value();
         return ClipboardImage{rgba.width, rgba.height, std::move(rgba.samples)};
     }
     return fail(undecodable ? kClipboardConversionFailed : kClipboardEmpty);
