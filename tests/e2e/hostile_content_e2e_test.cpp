@@ -121,6 +121,32 @@ TEST_F(HostileContentTest, MarkupInFileNamesAndSnippetsIsShownAsText) {
     EXPECT_EQ(hostile_mark(), nullptr);
 }
 
+TEST_F(HostileContentTest, MarkupInAClipboardImagesTextChunksIsNeverShown) {
+    // A small PNG whose comment and title chunks hold markup, as any program may write them.
+    const auto image = m_home.home() / "hostile.png";
+    ASSERT_EQ(run_program({"convert", "-size", "40x30", "gradient:red-blue", "-set", "comment", kImage, "-set", "Title",
+                           kScript, image.string()}),
+              0);
+    ASSERT_NE(read_text(image).find("onerror"), std::string::npos) << "the chunks were not written";
+    m_copiers.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + xvfb().display_name(), "xclip", "-quiet", "-selection",
+                                 "clipboard", "-t", "image/png", "-i", image.string()}));
+    // The image is read each time the window is shown.
+    press("alt+space");
+    ASSERT_TRUE(eventually([&] { return !m_x->is_viewable(m_window); }));
+    press("alt+space");
+    ASSERT_TRUE(eventually([&] { return has_row("Save Clipboard Image As..."); }))
+        << ::testing::PrintToString(titles());
+    for (const auto& row : rows()) {
+        EXPECT_EQ(row.title.find("onerror"), std::string::npos) << row.title;
+        EXPECT_EQ(row.title.find("script"), std::string::npos) << row.title;
+    }
+    const Json subtitles = run("return Array.from(document.querySelectorAll('.search-item-row'), (r) => r.textContent);");
+    EXPECT_EQ(subtitles.dump().find("onerror"), std::string::npos) << subtitles.dump();
+    EXPECT_EQ(run("return document.querySelectorAll('#app script, #app iframe').length;"), 0);
+    EXPECT_EQ(hostile_mark(), nullptr);
+}
+
 TEST_F(HostileContentTest, OnlyWebLinksReachTheBrowserAndNoOtherPageLoads) {
     // Script links: typed into the search, asked of the opener, opened as a new window.
     type("javascript:window.__zoraltHostile=3");
