@@ -277,12 +277,7 @@ Result<Image> decode_image(std::string_view bytes) {
 }
 
 Result<Image> decode_image_rgba8(std::string_view bytes) {
-    if (sniff_image_format(bytes) == ImageFormat::Png) {
-        auto image = decode_png(bytes, true);
-        if (!image) return image;
-        return to_rgba8(std::move(image).value());
-    }
-    auto image = decode_image(bytes);
+    auto image = sniff_image_format(bytes) == ImageFormat::Png ? decode_png(bytes, true) : decode_image(bytes);
     if (!image) return image;
     return to_rgba8(std::move(image).value());
 }

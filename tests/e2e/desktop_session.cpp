@@ -3,9 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,5 +297,36 @@ std::pair<int, int> XClient::take_mapping_counts() {
     }
     return {maps, unmaps};
 }
+
+LoopbackPage::LoopbackPage() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    ::listen(m_fd, 8);
+    m_thread = std::thread([this] {
+        for (int peer; (peer = ::accept(m_fd, nullptr, nullptr)) >= 0;) {
+            ++m_connections;
+            char request[4096];
+            (void)::recv(peer, request, sizeof request, 0);
+            const std::string page = "<!doctype html><title>elsewhere</title>";
+            const std::string response = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                         std::to_string(page.size()) + "\r\n\r\n" + page;
+            (void)::send(peer, response.data(), response.size(), MSG_NOSIGNAL);
+            ::close(peer);
+        }
+    });
+}
+
+LoopbackPage::~LoopbackPage() {
+    ::shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_fd);
+}
+
+std::string LoopbackPage::url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/elsewhere"; }
 
 }  // namespace zoralt::testing

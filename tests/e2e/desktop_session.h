@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -50,6 +52,25 @@ private:
     pid_t m_keeper = -1;
     pid_t m_program = -1;
     std::optional<int> m_exit;
+};
+
+/// A page served on the loopback interface, one answer per connection, for navigations that would
+/// succeed were they allowed; counts the connections made to it.
+class LoopbackPage {
+public:
+    LoopbackPage();
+    ~LoopbackPage();
+    LoopbackPage(const LoopbackPage&) = delete;
+    LoopbackPage& operator=(const LoopbackPage&) = delete;
+
+    std::string url() const;
+    int connections() const { return m_connections; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
 };
 
 /// An Xlib connection of the test's own to the private server.

@@ -1,14 +1,8 @@
 // Hostile content in the real program: markup in file names and snippets stays text, script links
 // never leave the page, only web links reach the browser, other pages cannot load into it, and a
 // file named like an option opens as a file.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <atomic>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "e2e/page_fixture.h"
 
@@ -20,40 +14,6 @@ namespace fs = std::filesystem;
 // Sets window.__zoraltHostile if it ever runs.
 const std::string kImage = "<img src=x onerror=\"window.__zoraltHostile=1\">";
 const std::string kScript = "<script>window.__zoraltHostile=2<\\script>";
-
-// Counts the connections made to a port on the loopback interface; answers none of them.
-class LoopbackListener {
-public:
-    LoopbackListener() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_fd, 8);
-        m_thread = std::thread([this] {
-            for (int peer; (peer = ::accept(m_fd, nullptr, nullptr)) >= 0;) {
-                ++m_connections;
-                ::close(peer);
-            }
-        });
-    }
-    ~LoopbackListener() {
-        ::shutdown(m_fd, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_fd);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-    int connections() const { return m_connections; }
-
-private:
-    int m_fd;
-    int m_port = 0;
-    std::atomic<int> m_connections{0};
-    std::thread m_thread;
-};
 
 class HostileContentTest : public PageTest {
 protected:
@@ -174,7 +134,7 @@ TEST_F(HostileContentTest, OnlyWebLinksReachTheBrowserAndNoOtherPageLoads) {
     ASSERT_TRUE(eventually([&] { return links() == expected; })) << read_text(links_record());
 
     // Another page is never loaded, neither in a frame nor in place of the launcher's own.
-    LoopbackListener elsewhere;
+    LoopbackPage elsewhere;
     run_with("const frame = document.createElement('iframe'); frame.src = arguments[0];"
              "document.body.appendChild(frame);",
              elsewhere.url());

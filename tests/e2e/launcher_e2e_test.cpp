@@ -1,9 +1,6 @@
 // The real launcher on a private X server: start-up, the shortcut, second starts, the blur rule
 // and closing by the system.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,46 +19,6 @@ constexpr int kWidth = 680;
 constexpr int kHeight = 450;
 
 std::string read_text(const std::filesystem::path& path) { return read_file(path).value_or(""); }
-
-// A page served once per request on the loopback interface, for navigations that would succeed.
-class LoopbackPage {
-public:
-    LoopbackPage() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_fd, 8);
-        m_thread = std::thread([this] {
-            for (;;) {
-                const int peer = ::accept(m_fd, nullptr, nullptr);
-                if (peer < 0) return;
-                char request[4096];
-                (void)::recv(peer, request, sizeof request, 0);
-                const std::string page = "<!doctype html><title>elsewhere</title>";
-                const std::string response =
-                    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
-                    "\r\n\r\n" + page;
-                (void)::send(peer, response.data(), response.size(), MSG_NOSIGNAL);
-                ::close(peer);
-            }
-        });
-    }
-    ~LoopbackPage() {
-        ::shutdown(m_fd, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_fd);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/elsewhere"; }
-
-private:
-    int m_fd;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 class LauncherTest : public XvfbTest {
 protected:
