@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the tests of everything that runs threads with ThreadSanitizer in build-tsan/ and runs
 # them: the clipboard monitor and the history lock, the catalogue publication and the search
-# workers, the single-instance listener, and the dispatcher. Any reported race fails the run.
+# workers, the single-instance listener, the dispatcher and the page's request queue. Any
+# reported race fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
-tests=(clipboard_store_test search_service_test single_instance_test dispatcher_test)
+tests=(clipboard_store_test search_service_test single_instance_test dispatcher_test request_queue_test)
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORALT_TSAN=ON -DZORALT_BUILD_BENCH=OFF >/dev/null

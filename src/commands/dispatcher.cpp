@@ -58,11 +58,16 @@ std::string parse_error_reason(const std::exception& error) {
 
 }  // namespace
 
-void Dispatcher::add(std::string_view name, Handler handler) {
+void Dispatcher::add(std::string_view name, Handler handler, Thread thread) {
     const auto* entry = find_command(name);
     if (!entry) throw std::logic_error("no command named " + std::string(name));
-    if (!m_handlers.emplace(entry->name, std::move(handler)).second)
+    if (!m_handlers.emplace(entry->name, Binding{std::move(handler), thread}).second)
         throw std::logic_error("command bound twice: " + std::string(name));
+}
+
+bool Dispatcher::runs_on_any_thread(std::string_view command) const {
+    const auto binding = m_handlers.find(command);
+    return binding != m_handlers.end() && binding->second.thread == Thread::Any;
 }
 
 std::vector<std::string_view> Dispatcher::commands_without_handler() const {
@@ -111,7 +116,7 @@ Answer Dispatcher::handle(std::string_view command, const Json& args) {
         const auto handler = m_handlers.find(entry->name);
         if (handler == m_handlers.end())
             return failure("Command " + std::string(command) + " is not available yet");
-        auto result = handler->second(decoded);
+        auto result = handler->second.handler(decoded);
         if (!result) return failure(result.error());
         return success(result.value());
     } catch (const std::exception& error) {

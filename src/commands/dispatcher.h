@@ -32,9 +32,18 @@ public:
     /// `events` and `opener` serve the page shell's own operations.
     Dispatcher(EventHub& events, Opener& opener) : m_events(events), m_opener(opener) {}
 
+    /// Which threads may run a handler. Main: only the main thread (the default; most commands
+    /// touch the window, the clipboard or state that is not locked). Any: the handler only reads
+    /// or takes its own locks, so a slow one may run away from the main loop.
+    enum class Thread { Main, Any };
+
     /// Binds the handler of a command of the table. Binding a name that is not in the table,
     /// or binding one twice, throws std::logic_error: that is a build mistake, not user input.
-    void add(std::string_view name, Handler handler);
+    void add(std::string_view name, Handler handler, Thread thread = Thread::Main);
+
+    /// Whether `command` is bound with Thread::Any; handle() may then be called for it from any
+    /// thread, alongside calls for other commands on the main thread.
+    bool runs_on_any_thread(std::string_view command) const;
 
     /// Handles one request whose arguments arrive as JSON text. Never throws.
     Answer handle(std::string_view command, std::string_view args_text);
@@ -50,7 +59,12 @@ private:
 
     EventHub& m_events;
     Opener& m_opener;
-    std::map<std::string_view, Handler, std::less<>> m_handlers;
+    struct Binding {
+        Handler handler;
+        Thread thread;
+    };
+    // Filled during start-up, read-only afterwards (so readable from any thread).
+    std::map<std::string_view, Binding, std::less<>> m_handlers;
 };
 
 }  // namespace zoralt

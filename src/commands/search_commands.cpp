@@ -6,7 +6,7 @@ void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Op
         Json results = Json::array();
         for (const auto& result : search.search_computer(args.text("query"))) results.push_back(to_json(result));
         return results;
-    });
+    }, Dispatcher::Thread::Any);
     dispatcher.add("open_path", [&opener](const CommandArgs& args) -> Result<Json> {
         return null_or_error(opener.open_path(args.text("path")));
     });

@@ -7,7 +7,7 @@ void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
         for (const auto& process : system.get_running_processes(args.optional_text("query")))
             processes.push_back(to_json(process));
         return processes;
-    });
+    }, Dispatcher::Thread::Any);
     dispatcher.add("kill_process", [&system](const CommandArgs& args) -> Result<Json> {
         system.kill_process(args.process_id("pid"));
         return Json(nullptr);

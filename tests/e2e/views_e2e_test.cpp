@@ -75,7 +75,8 @@ TEST_F(ViewsTest, ACopiedTextBecomesASnippetThatSearchOffers) {
     press("Tab");
     type("!mail");
     std::optional<Row> selected;
-    EXPECT_TRUE(eventually([&] { return (selected = selected_row()) && selected->title == "Mail (!mail)"; }));
+    EXPECT_TRUE(eventually([&] { return (selected = selected_row()) && selected->title == "Mail (!mail)"; }))
+        << (selected ? selected->title : "no row selected") << " of " << rows().size() << " rows, field \"" << field_value("input") << '"';
 }
 
 TEST_F(ViewsTest, EntriesAreDeletedOneByOneAndClearedAtOnce) {

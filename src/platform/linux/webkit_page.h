@@ -24,8 +24,9 @@ public:
     };
 
     /// Fills `window` (a GtkWindow) with a web view on an ephemeral web context; nothing is
-    /// kept on disk. Requests from the page run through `dispatcher` on the main thread, each
-    /// answered exactly once, in arrival order; `events` deliver into the page. Main thread only.
+    /// kept on disk. Requests from the page run through `dispatcher` (slow commands bound for
+    /// any thread on a worker, the rest on the main thread), each answered exactly once, on the
+    /// main thread, in arrival order; `events` deliver into the page. Main thread only.
     WebkitPage(_GtkWidget* window, Dispatcher& dispatcher, EventHub& events, Options options);
     ~WebkitPage();
     WebkitPage(const WebkitPage&) = delete;
