@@ -50,6 +50,24 @@ TEST_F(PageTest, KillListsAProcessTheTestStartedAndEndsItLeavingTheWindowOpen) {
     EXPECT_EQ(query(), "\"kill zoraltidle\"");
 }
 
+TEST_F(PageTest, TheFirstKeyTypedAfterAQuickShortcutTapReachesTheField) {
+    // A quick tap sends the shortcut's four key events at once: the Alt press reaches the page
+    // just before the window hides. The first key typed after the next show must not be lost.
+    for (int round = 0; round < 3; ++round) {
+        type("budg");
+        ASSERT_TRUE(eventually([&] { return query() == "\"budg\""; }));
+        ASSERT_EQ(xdotool({"key", "--delay", "0", "alt+space"}), 0);
+        ASSERT_TRUE(eventually([&] { return !m_x->is_viewable(m_window); }));
+        press("alt+space");
+        ASSERT_TRUE(eventually([&] { return m_x->is_viewable(m_window) && m_x->has_focus(m_window); }));
+        ASSERT_TRUE(eventually([&] { return query() == "\"\""; }));
+        type("report");
+        EXPECT_TRUE(eventually([&] { return query() == "\"report\""; })) << "round " << round << ": " << query();
+        press("ctrl+a");
+        press("BackSpace");
+    }
+}
+
 TEST_F(PageTest, TabCyclesTheModesAndEscapeWalksBackToHiding) {
     const std::string search = "\"Zoralt (files, apps, math, !snippets)...\"";
     const std::string clipboard = "\"Search clipboard history...\"";

@@ -41,8 +41,16 @@ export const KEY_TABLE: readonly KeyRow[] = [
   { keys: ['Escape'], suppress: false, run: (launcher) => void launcher.hide().catch(reportFailure) },
 ];
 
+const MODIFIER_KEYS = new Set(['Alt', 'AltGraph', 'Control', 'Shift', 'Meta', 'Super', 'Hyper']);
+
 /** Handles one key press on the page; returns whether a row of the table took it. */
 export function handleKey(launcher: Launcher, press: KeyPress): boolean {
+  // A modifier's own press does nothing in the page, and is marked as handled so that the web
+  // view keeps it. Left unhandled, the view hands it back to the window a moment later; when the
+  // modifier began the global shortcut, the window is hidden by then, that hand-back is dropped,
+  // and the view then takes the first key typed after the next show for it: the key is lost.
+  // Listeners still see the press (the shortcut recorder shows held modifiers).
+  if (MODIFIER_KEYS.has(press.key)) press.preventDefault();
   // An open dialog owns the keyboard: Tab, Enter and Escape act inside it.
   if (launcher.settingsOpen.value || launcher.editorOpen.value) return false;
   const row = KEY_TABLE.find((candidate) => candidate.keys.includes(press.key) && (candidate.when?.(launcher) ?? true));

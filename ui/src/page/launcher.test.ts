@@ -161,6 +161,18 @@ describe('keys', () => {
     expect(backend.hideSpotlight).toHaveBeenCalledTimes(1);
   });
 
+  it('keeps a modifier pressed alone, in every mode and with a dialog open, and only that', () => {
+    for (const open of [false, true]) {
+      launcher.settingsOpen.value = open;
+      const alt = press('Alt');
+      expect(handleKey(launcher, alt)).toBe(false);
+      expect(alt.preventDefault).toHaveBeenCalled();
+    }
+    const letter = press('a');
+    handleKey(launcher, letter);
+    expect(letter.preventDefault).not.toHaveBeenCalled();
+  });
+
   it('cycles the modes with Tab, resetting the selection and keeping the query as the filter', () => {
     launcher.query.value = 'x';
     launcher.selectedIndex.value = 2;
