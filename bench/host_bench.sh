@@ -10,7 +10,9 @@
 # against: on a loaded machine the ratio says more than the absolute figure.
 #
 # usage: bench/host_bench.sh [build-dir]        (default: <repo>/build)
-# Knobs (environment): ROUNDS=30 presses, IDLE_SECONDS=30, STARTS=10, BRIDGE_CALLS=2000
+# Knobs (environment): ROUNDS=30 presses, IDLE_SECONDS=30, STARTS=10, BRIDGE_CALLS=2000,
+# SETTLE_SECONDS=20 (the pause before each idle and memory sample: the web engine's heap
+# scavengers keep returning memory for 10-20 s after a page loads or is drawn),
 # (BRIDGE_CALLS=0 skips the round trip, which needs WebKitWebDriver and python3),
 # BARE_WEBVIEW=<path> (default <build>/bench/bare_webview), RAW_DIR=<folder> keeps the samples.
 #
@@ -29,6 +31,7 @@ presser=$build/bench/press_to_shown
 bare=${BARE_WEBVIEW:-$build/bench/bare_webview}
 rounds=${ROUNDS:-30}
 idle_seconds=${IDLE_SECONDS:-30}
+settle_seconds=${SETTLE_SECONDS:-20}
 starts=${STARTS:-10}
 bridge_calls=${BRIDGE_CALLS:-2000}
 
@@ -249,7 +252,7 @@ echo "host_bench: display $DISPLAY, load average $load_before, $(nproc) cores" >
 
 start_launcher main --minimized
 wait_file "$work/main/ready" 30 || { echo "host_bench: the page never became ready" >&2; cat "$work/main/stderr" >&2; exit 1; }
-sleep 5   # let the catalogue scan and the page's first work finish
+sleep "$settle_seconds"   # let the catalogue scan, the page's first work and the scavengers finish
 
 mapfile -t tree < <(process_tree "$launcher_pid")
 memory_lines "${tree[@]}" >"$work/memory-before"
@@ -268,7 +271,7 @@ row "1. press -> shown+focused (ms, goal <= 25)" \
 read -r m_median m_min m_max < <(awk '{ print $2 }' "$work/presses" | stats)
 row "   press -> MapNotify alone (ms)" "median $m_median  min $m_min  max $m_max"
 
-sleep 5
+sleep "$settle_seconds"
 section=2
 idle_cpu "   hidden idle CPU after the presses"
 mapfile -t tree_after < <(process_tree "$launcher_pid")
@@ -318,7 +321,7 @@ if [[ -n $bare ]]; then
 
     # The bare web view's memory and idle CPU, hidden and settled like the launcher's.
     PROGRAM=$bare start_launcher bare-memory
-    wait_file "$work/bare-memory/ready" 30 && sleep 5
+    wait_file "$work/bare-memory/ready" 30 && sleep "$settle_seconds"
     mapfile -t tree < <(process_tree "$launcher_pid")
     memory_lines "${tree[@]}" >"$work/memory-bare"
     section=2
@@ -327,7 +330,7 @@ if [[ -n $bare ]]; then
     section=3
     row "   bare web view memory, hidden (yardstick)" "$(memory_row "$work/memory-bare")"
     PROGRAM=$bare start_launcher bare-shown --shown
-    wait_file "$work/bare-shown/ready" 30 && sleep 5
+    wait_file "$work/bare-shown/ready" 30 && sleep "$settle_seconds"
     mapfile -t tree < <(process_tree "$launcher_pid")
     memory_lines "${tree[@]}" >"$work/memory-bare-shown"
     stop_launcher

@@ -59,6 +59,7 @@ std::filesystem::path current_folder() {
 }  // namespace
 
 int run_launcher(int argc, char** argv) {
+    WebkitPage::prepare_process();
     const LaunchOptions options = read_launch_options(argc, argv);
 
     // The backend, in start-up order: SearchService first (its catalogue scan starts now and

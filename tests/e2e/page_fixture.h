@@ -119,10 +119,14 @@ protected:
         m_x.reset();
     }
 
-    /// The temporary desktop opens text files with a program that writes down what it was given.
+    /// The temporary desktop opens text files with a program that writes down what it was given,
+    /// and a setting meant only for the launcher's own web view should it have inherited it.
     void record_opened_files() {
         const auto recorder = m_home.home() / "bin" / "record-arguments";
-        write_text_file(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened_record().string() + "'\n");
+        const std::string record = "'" + opened_record().string() + "'";
+        write_text_file(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + record +
+                                      "\n[ -z \"${WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR+set}\" ] || "
+                                      "echo inherited WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR >> " + record + "\n");
         std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
         write_text_file(m_home.data_home() / "applications" / "zoralt-test-files.desktop",
                         "[Desktop Entry]\nType=Application\nName=Files\nExec=" + recorder.string() +

@@ -22,6 +22,25 @@ constexpr std::string_view kPageOrigin = "zoralt://app/";
 constexpr const char* kStartPage = "zoralt://app/index.html";
 constexpr std::string_view kResourceRoot = "/zoralt/page";
 
+// WebKit's system memory monitor wakes every second or so to read /proc/meminfo and
+// /proc/zoneinfo and passes its verdict on to the web process: most of what a hidden launcher
+// costs (about 25 ms of CPU every 30 s between the two processes). The web process watches its
+// own footprint instead, every kMemoryPollSeconds.
+constexpr const char* kNoMemoryMonitorVariable = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
+constexpr double kMemoryPollSeconds = 30;
+
+// An ephemeral context (nothing kept on disk) whose web process polls its own memory use.
+WebKitWebContext* make_context() {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+    auto* context = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    g_object_unref(data);
+    return context;
+}
+
 bool is_own_page(const char* uri) { return uri && std::string_view(uri).starts_with(kPageOrigin); }
 
 bool is_web_link(std::string_view uri) { return uri.starts_with("https://") || uri.starts_with("http://"); }
@@ -189,7 +208,7 @@ WebkitPage::WebkitPage(_GtkWidget* window, Dispatcher& dispatcher, EventHub& eve
     State& state = *m_state;
     // Makes zoralt_page_get_resource() usable; the resource is not added to the global list.
     zoralt_page_register_resource();
-    state.context = webkit_web_context_new_ephemeral();
+    state.context = make_context();
     webkit_web_context_register_uri_scheme(state.context, kScheme, &serve_page_file, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.context);
     // Module scripts are fetched in CORS mode; the page's own scheme must allow it.
@@ -217,6 +236,10 @@ WebkitPage::WebkitPage(_GtkWidget* window, Dispatcher& dispatcher, EventHub& eve
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
 
+    // Read by now (the view's process pool has started); unset by the only thread that writes
+    // the environment, and unsetting frees nothing a concurrent reader could still hold.
+    g_unsetenv(kNoMemoryMonitorVariable);
+
     g_signal_connect(state.view, "decide-policy", G_CALLBACK(&State::on_decide_policy), &state);
     g_signal_connect(state.view, "create", G_CALLBACK(&State::on_create), &state);
 
@@ -232,6 +255,8 @@ WebkitPage::~WebkitPage() {
     g_object_unref(m_state->content);
     g_object_unref(m_state->context);
 }
+
+void WebkitPage::prepare_process() { g_setenv(kNoMemoryMonitorVariable, "1", TRUE); }
 
 void WebkitPage::load() { webkit_web_view_load_uri(m_state->view, kStartPage); }
 

@@ -28,6 +28,12 @@ public:
     /// any thread on a worker, the rest on the main thread), each answered exactly once, on the
     /// main thread, in arrival order; `events` deliver into the page. Main thread only.
     WebkitPage(_GtkWidget* window, Dispatcher& dispatcher, EventHub& events, Options options);
+
+    /// Settings WebKit reads only from the environment. Call first in main(), before any thread
+    /// starts (setenv is not safe alongside other threads); the constructor removes them again
+    /// once read, so that programs the launcher starts do not inherit them.
+    static void prepare_process();
+
     ~WebkitPage();
     WebkitPage(const WebkitPage&) = delete;
     WebkitPage& operator=(const WebkitPage&) = delete;
