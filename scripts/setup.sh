@@ -15,7 +15,7 @@ apt_packages=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xclip x11-utils openbox webkit2gtk-driver imagemagick dbus-daemon dbus-bin
+  xvfb xdotool xclip x11-utils openbox webkit2gtk-driver imagemagick fonts-dejavu-core dbus-daemon dbus-bin
   hyperfine fd-find python3
   qpdf poppler-utils
   # fuzzing: clang with its libFuzzer and sanitizer runtimes
