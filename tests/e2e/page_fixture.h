@@ -120,13 +120,13 @@ protected:
     }
 
     /// The temporary desktop opens text files with a program that writes down what it was given,
-    /// and a setting meant only for the launcher's own web view should it have inherited it.
+    /// and any setting meant only for the launcher's own web view that it inherited.
     void record_opened_files() {
         const auto recorder = m_home.home() / "bin" / "record-arguments";
         const std::string record = "'" + opened_record().string() + "'";
         write_text_file(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + record +
-                                      "\n[ -z \"${WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR+set}\" ] || "
-                                      "echo inherited WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR >> " + record + "\n");
+                                      "\nfor name in WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR WEBKIT_SKIA_ENABLE_CPU_RENDERING; do "
+                                      "env | grep -q \"^$name=\" && echo \"inherited $name\" >> " + record + "; done\nexit 0\n");
         std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
         write_text_file(m_home.data_home() / "applications" / "zoralt-test-files.desktop",
                         "[Desktop Entry]\nType=Application\nName=Files\nExec=" + recorder.string() +

@@ -27,6 +27,11 @@ constexpr std::string_view kResourceRoot = "/zoralt/page";
 // costs (about 25 ms of CPU every 30 s between the two processes). The web process watches its
 // own footprint instead, every kMemoryPollSeconds.
 constexpr const char* kNoMemoryMonitorVariable = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
+// The web process paints the page's tiles with Skia on the CPU (the compositor still uses GL).
+// Painting on the GL device keeps a cache of textures that, once the panel has been drawn, held
+// about 90 MB more on these machines, for no gain in time to the next frame that a 680 × 450
+// panel shows. Read by the web process when it starts.
+constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 constexpr double kMemoryPollSeconds = 30;
 
 // An ephemeral context (nothing kept on disk) whose web process polls its own memory use.
@@ -256,8 +261,15 @@ WebkitPage::~WebkitPage() {
     g_object_unref(m_state->context);
 }
 
-void WebkitPage::prepare_process() { g_setenv(kNoMemoryMonitorVariable, "1", TRUE); }
+void WebkitPage::prepare_process() {
+    g_setenv(kNoMemoryMonitorVariable, "1", TRUE);
+    g_setenv(kCpuPaintingVariable, "1", TRUE);
+}
 
-void WebkitPage::load() { webkit_web_view_load_uri(m_state->view, kStartPage); }
+void WebkitPage::load() {
+    webkit_web_view_load_uri(m_state->view, kStartPage);
+    // The web process has been started with it by now.
+    g_unsetenv(kCpuPaintingVariable);
+}
 
 }  // namespace zoralt
