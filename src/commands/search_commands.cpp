@@ -2,6 +2,7 @@
 
 namespace zoralt {
 void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Opener& opener) {
+    // Reads the published catalogue under its own lock, and may take a while over a large one.
     dispatcher.add("search_computer", [&search](const CommandArgs& args) -> Result<Json> {
         Json results = Json::array();
         for (const auto& result : search.search_computer(args.text("query"))) results.push_back(to_json(result));

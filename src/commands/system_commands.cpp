@@ -2,6 +2,7 @@
 
 namespace zoralt {
 void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
+    // Takes a fresh snapshot of /proc under the service's lock.
     dispatcher.add("get_running_processes", [&system](const CommandArgs& args) -> Result<Json> {
         Json processes = Json::array();
         for (const auto& process : system.get_running_processes(args.optional_text("query")))

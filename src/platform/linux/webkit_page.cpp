@@ -28,9 +28,9 @@ constexpr std::string_view kResourceRoot = "/zoralt/page";
 // own footprint instead, every kMemoryPollSeconds.
 constexpr const char* kNoMemoryMonitorVariable = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
 // The web process paints the page's tiles with Skia on the CPU (the compositor still uses GL).
-// Painting on the GL device keeps a cache of textures that, once the panel has been drawn, held
-// about 90 MB more on these machines, for no gain in time to the next frame that a 680 × 450
-// panel shows. Read by the web process when it starts.
+// Painting through GL held about 90 MB more memory once the panel had been drawn (measured with
+// Mesa's software GL), for no gain in time to the next frame that a 680 × 450 panel showed.
+// Read by the web process when it starts.
 constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 constexpr double kMemoryPollSeconds = 30;
 
