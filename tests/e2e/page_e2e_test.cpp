@@ -125,7 +125,12 @@ TEST_F(PageTest, InstantActionsAnswerAsYouTypeAndEnterCopiesTheValueShown) {
     press("alt+space");
     ASSERT_TRUE(eventually([&] { return m_x->is_viewable(m_window) && query() == "\"\""; }));
     type("uuid");
-    ASSERT_TRUE(eventually([&] { return (selected = selected_row()) && selected->title.starts_with("UUID v4: "); }));
+    // The file search's answer rebuilds the list with a new identifier: read the one shown once
+    // the search is over and the spinner gone.
+    ASSERT_TRUE(eventually([&] {
+        return query() == "\"uuid\"" && run("return document.querySelector('.spinner') === null;") == true &&
+               (selected = selected_row()) && selected->title.starts_with("UUID v4: ");
+    }));
     const std::string uuid = selected->title.substr(std::string("UUID v4: ").size());
     press("Return");
     EXPECT_TRUE(eventually([&] { return clipboard_text() == uuid; })) << clipboard_text() << " vs " << uuid;
