@@ -22,6 +22,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 ZORALT_READY_FILE="$work/ready" "$root/build/zoralt" --minimized "$@" 2>"$work/zoralt.log" &
 app=$!
 wait_for "$work/ready" zoralt
+# The pointer starts in the middle of the screen, where hovering would select a row.
+xdotool mousemove 0 0
 xdotool key alt+space
 sleep 0.5
 import -window root "$work/screenshot.png"
