@@ -123,10 +123,12 @@ protected:
     /// and any setting meant only for the launcher's own web view that it inherited.
     void record_opened_files() {
         const auto recorder = m_home.home() / "bin" / "record-arguments";
-        const std::string record = "'" + opened_record().string() + "'";
-        write_text_file(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + record +
-                                      "\nfor name in WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR WEBKIT_SKIA_ENABLE_CPU_RENDERING; do "
-                                      "env | grep -q \"^$name=\" && echo \"inherited $name\" >> " + record + "; done\nexit 0\n");
+        // The record is appended in one write, so that a test never reads the arguments without
+        // the inherited settings that follow them.
+        write_text_file(recorder, "#!/bin/sh\nrecord=$(printf '%s\\n' \"$@\"; "
+                                  "for name in WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR WEBKIT_SKIA_ENABLE_CPU_RENDERING; do "
+                                  "printenv $name >/dev/null && echo \"inherited $name\"; done)\n"
+                                  "printf '%s\\n' \"$record\" >> '" + opened_record().string() + "'\n");
         std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
         write_text_file(m_home.data_home() / "applications" / "zoralt-test-files.desktop",
                         "[Desktop Entry]\nType=Application\nName=Files\nExec=" + recorder.string() +

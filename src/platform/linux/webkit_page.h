@@ -30,8 +30,8 @@ public:
     WebkitPage(_GtkWidget* window, Dispatcher& dispatcher, EventHub& events, Options options);
 
     /// Settings WebKit reads only from the environment. Call first in main(), before any thread
-    /// starts (setenv is not safe alongside other threads); the constructor removes them again
-    /// once read, so that programs the launcher starts do not inherit them.
+    /// starts (setenv is not safe alongside other threads). The constructor and load() remove
+    /// them again once WebKit has read them, so that programs the launcher starts do not inherit them.
     static void prepare_process();
 
     ~WebkitPage();
