@@ -85,7 +85,7 @@ std::vector<SearchResult> fake_catalogue() {
 // The programs a power plan or a task-kill fallback may name; no input may add another.
 const std::set<std::string>& known_programs() {
     static const std::set<std::string> programs{"loginctl", "xdg-screensaver", "systemctl", "rundll32.exe",
-                                                "shutdown", "powershell", "taskkill"};
+                                                "shutdown", "powershell",      "taskkill"};
     return programs;
 }
 
@@ -146,7 +146,8 @@ public:
         platform.trash = std::make_unique<FakeTrash>();
         platform.system_tools = input.ConsumeBool() ? linux_system_tools() : windows_system_tools();
         auto dialog = std::make_unique<FakeSaveDialog>();
-        static const char* const kSaveNames[] = {"image.png", "image.jpg", "image.webp", "image.pdf", "image", "no/such/folder/image.png"};
+        static const char* const kSaveNames[] = {"image.png", "image.jpg", "image.webp",
+                                                 "image.pdf", "image",     "no/such/folder/image.png"};
         if (input.ConsumeBool()) dialog->answer = data_folder() / input.PickValueInArray(kSaveNames);
         platform.save_dialog = std::move(dialog);
 
@@ -277,8 +278,8 @@ private:
     }
 
     Json app_config() {
-        static const char* const kShortcuts[] = {"Alt+Space", "Ctrl+Shift+K", "super + f13", "Alt+", "+", "Alt+Space+K",
-                                                 "CmdOrCtrl+Num0", "Shift"};
+        static const char* const kShortcuts[] = {"Alt+Space", "Ctrl+Shift+K", "super + f13",    "Alt+",
+                                                 "+",         "Alt+Space+K",  "CmdOrCtrl+Num0", "Shift"};
         Json config = Json::object();
         config["shortcut"] = m_input.ConsumeBool() ? Json(m_input.PickValueInArray(kShortcuts)) : Json(text());
         config["hide_on_blur"] = m_input.ConsumeBool();
@@ -324,8 +325,10 @@ private:
     }
 
     std::string text() {
-        static const char* const kTexts[] = {"report", "  ", "", "editor", "Editor.EXE", "systemd", "kill", "#ff0000",
-                                             "https://example.com/?q=a", "/tmp/a b.txt", "\xff\xfe", "\xe2\x80\xa8"};
+        static const char* const kTexts[] = {"report",       "  ",         "",
+                                             "editor",       "Editor.EXE", "systemd",
+                                             "kill",         "#ff0000",    "https://example.com/?q=a",
+                                             "/tmp/a b.txt", "\xff\xfe",   "\xe2\x80\xa8"};
         if (m_input.ConsumeBool()) return m_input.PickValueInArray(kTexts);
         return m_input.ConsumeRandomLengthString(64);
     }
@@ -339,7 +342,8 @@ private:
     Json number() {
         switch (m_input.ConsumeIntegralInRange(0, 3)) {
             case 0:
-                if (!m_numbers.empty()) return m_numbers[m_input.ConsumeIntegralInRange<std::size_t>(0, m_numbers.size() - 1)];
+                if (!m_numbers.empty())
+                    return m_numbers[m_input.ConsumeIntegralInRange<std::size_t>(0, m_numbers.size() - 1)];
                 [[fallthrough]];
             case 1: return m_input.PickValueInArray({1u, 4242u, 4243u, 4244u, 0u});
             case 2: return m_input.ConsumeIntegral<std::int64_t>();
@@ -363,7 +367,8 @@ private:
             case 6: return m_input.ConsumeRandomLengthString(32);
             case 7: {
                 Json array = Json::array();
-                while (m_input.ConsumeIntegralInRange(0, 3) != 0 && array.size() < 8) array.push_back(random_json(depth - 1));
+                while (m_input.ConsumeIntegralInRange(0, 3) != 0 && array.size() < 8)
+                    array.push_back(random_json(depth - 1));
                 return array;
             }
             default: {

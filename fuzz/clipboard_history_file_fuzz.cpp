@@ -29,8 +29,7 @@ const std::filesystem::path& history_file() {
 // An id none of the entries has: removing it changes nothing but makes the history save.
 std::string unused_id(const std::vector<ClipboardItem>& items) {
     std::string id = "unused";
-    while (std::any_of(items.begin(), items.end(), [&](const ClipboardItem& item) { return item.id == id; }))
-        id += '-';
+    while (std::any_of(items.begin(), items.end(), [&](const ClipboardItem& item) { return item.id == id; })) id += '-';
     return id;
 }
 

@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(command->first.find('\0') == std::string::npos, "a command name holds the separator");
         require(command_body(command->first, command->second) == view, "a command body does not join back");
     }
-    if (const auto reply = parse_reply_body(view)) require(reply_body(*reply) == view, "a reply body does not join back");
+    if (const auto reply = parse_reply_body(view))
+        require(reply_body(*reply) == view, "a reply body does not join back");
     return 0;
 }

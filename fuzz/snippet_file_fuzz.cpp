@@ -36,8 +36,7 @@ SnippetStore open_store() {
 // An id none of the snippets has: removing it changes nothing but makes the store save.
 std::string unused_id(const std::vector<SnippetItem>& items) {
     std::string id = "unused";
-    while (std::any_of(items.begin(), items.end(), [&](const SnippetItem& item) { return item.id == id; }))
-        id += '-';
+    while (std::any_of(items.begin(), items.end(), [&](const SnippetItem& item) { return item.id == id; })) id += '-';
     return id;
 }
 

@@ -80,7 +80,8 @@ TEST_F(DesktopCatalogueTest, ListsTheApplicationsOfTheEntries) {
     const auto records = scan_desktop_catalogue(desktop_catalogue_roots());
     EXPECT_THAT(names_of(records), ElementsAre("Text Editor", "Konsole", "Image Viewer", "My Tool", "Build"));
     const auto editor = (user_apps() / "editor.desktop").string();
-    EXPECT_EQ(records[0], (SearchResult{editor, "Text Editor", editor, "Application", "\xF0\x9F\x9A\x80", std::nullopt}));
+    EXPECT_EQ(records[0],
+              (SearchResult{editor, "Text Editor", editor, "Application", "\xF0\x9F\x9A\x80", std::nullopt}));
     EXPECT_EQ(records[1].path, (system_apps() / "kde" / "konsole.desktop").string());
 }
 

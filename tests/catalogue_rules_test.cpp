@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::TempDir;
+using ::testing::UnorderedElementsAre;
 using testing::write_text_file;
 
 const std::string kRocket = "\xF0\x9F\x9A\x80";
@@ -99,8 +99,8 @@ TEST_F(StartMenuTree, WalkTakesShortcutsAndProgramsToDepthFourFollowingLinks) {
     entry(0, "Tools/Uninstall Bar.lnk");
     entry(0, "Tools/Bar Uninstaller.lnk");
     entry(0, "Tools/readme.txt");
-    entry(0, "a/b/c/Deep.LNK");      // depth 4: seen
-    entry(0, "a/b/c/d/Deeper.lnk");  // depth 5: never reached
+    entry(0, "a/b/c/Deep.LNK");                      // depth 4: seen
+    entry(0, "a/b/c/d/Deeper.lnk");                  // depth 5: never reached
     fs::create_directories(roots[0] / "Suite.exe");  // a folder qualifies like a file
     entry(1, "FOO.lnk");
     const auto shared_baz = entry(1, "Accessories/Baz.exe");
@@ -128,28 +128,28 @@ TEST_F(StartMenuTree, RootsThatDoNotExistYieldNothing) {
 }
 
 TEST(CatalogueRules, StartAppsQueryIsPowerShellsGetStartApps) {
-    EXPECT_EQ(start_apps_query(),
-              (ProgramCall{"powershell",
-                           {"-NoProfile", "-NonInteractive", "-Command",
-                            "Get-StartApps | ForEach-Object { $_.Name + '|' + $_.AppID }"}}));
+    EXPECT_EQ(start_apps_query(), (ProgramCall{"powershell",
+                                               {"-NoProfile", "-NonInteractive", "-Command",
+                                                "Get-StartApps | ForEach-Object { $_.Name + '|' + $_.AppID }"}}));
 }
 
 TEST(CatalogueRules, StartAppsOutputGivesStoreApps) {
     ApplicationList list;
     list.add("C:\\Start\\Notepad.lnk", "Notepad", "C:\\Start\\Notepad.lnk");
-    add_start_apps("  Calculator | Some.Package_abc!App  \r\n"
-                   "A|B|C\r\n"
-                   "\r\n"
-                   "   \n"
-                   "no bar here\n"
-                   " | Orphan.Id\n"
-                   "Empty Id|\n"
-                   "NOTEPAD|Microsoft.Notepad!App\n"
-                   "calculator|Other!App\n"
-                   "Foo Uninstaller|Foo!Remove\n"
-                   "caf\xC3|Bad.Bytes\r\r\n"
-                   "Last|Line!App\r",
-                   list);
+    add_start_apps(
+        "  Calculator | Some.Package_abc!App  \r\n"
+        "A|B|C\r\n"
+        "\r\n"
+        "   \n"
+        "no bar here\n"
+        " | Orphan.Id\n"
+        "Empty Id|\n"
+        "NOTEPAD|Microsoft.Notepad!App\n"
+        "calculator|Other!App\n"
+        "Foo Uninstaller|Foo!Remove\n"
+        "caf\xC3|Bad.Bytes\r\r\n"
+        "Last|Line!App\r",
+        list);
     const auto records = list.take();
     ASSERT_THAT(names_of(records), ElementsAre("Notepad", "Calculator", "A", "Empty Id", "caf\xEF\xBF\xBD", "Last"));
     EXPECT_EQ(records[1], (SearchResult{"uwp:Some.Package_abc!App", "Calculator", "Some.Package_abc!App", "Application",
@@ -204,9 +204,10 @@ TEST(DesktopEntry, DecidesWhatIsListed) {
 }
 
 TEST(DesktopEntry, RefusesTextsThatAreNotEntries) {
-    for (const std::string text : {"", "just text\n", "Name=A\n[Desktop Entry]\nType=Application\n",
-                                   "[Other Group]\nName=A\n[Desktop Entry]\nType=Application\n",
-                                   "[Desktop Entry\nType=Application\n", "[Desktop Entry]\nType=Application\nno pair\n"}) {
+    for (const std::string text :
+         {"", "just text\n", "Name=A\n[Desktop Entry]\nType=Application\n",
+          "[Other Group]\nName=A\n[Desktop Entry]\nType=Application\n", "[Desktop Entry\nType=Application\n",
+          "[Desktop Entry]\nType=Application\nno pair\n"}) {
         EXPECT_FALSE(parse_desktop_entry(text)) << text;
     }
     // Every cut of a real entry, and bytes of every value, are read without harm.

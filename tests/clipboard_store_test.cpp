@@ -65,7 +65,8 @@ TEST(ClipboardEntry, LongFirstLinesAreCutOnACharacterBoundary) {
 }
 
 TEST(Uuid, IsVersionFourInLowerCase) {
-    EXPECT_EQ(format_uuid_v4({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+    EXPECT_EQ(format_uuid_v4(
+                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
               "ffffffff-ffff-4fff-bfff-ffffffffffff");
     EXPECT_EQ(format_uuid_v4({}), "00000000-0000-4000-8000-000000000000");
     EXPECT_NE(new_uuid_v4(), new_uuid_v4());
@@ -154,7 +155,8 @@ TEST(SnippetFile, DefaultsUntilTheFirstChange) {
     TempDir dir;
     const auto file = dir.path() / "zor_snippets.json";
     int ids = 0;
-    SnippetStore store(file, [] { return 42; }, [&] { return "id" + std::to_string(++ids); });
+    SnippetStore store(
+        file, [] { return 42; }, [&] { return "id" + std::to_string(++ids); });
     const auto defaults = store.items();
     ASSERT_EQ(defaults.size(), 2u);
     EXPECT_EQ(defaults[0].trigger, "!email");
@@ -168,17 +170,22 @@ TEST(SnippetFile, DefaultsUntilTheFirstChange) {
 
     ASSERT_TRUE(store.remove(defaults[0].id).ok());
     EXPECT_EQ(read_file(file), render_record_file(std::vector<SnippetItem>{defaults[1]}));
-    SnippetStore reloaded(file, [] { return 0; }, [] { return "x"; });
+    SnippetStore reloaded(
+        file, [] { return 0; }, [] { return "x"; });
     EXPECT_EQ(reloaded.items(), std::vector<SnippetItem>{defaults[1]});
 
     write_text_file(file, "[]");
-    EXPECT_TRUE(SnippetStore(file, [] { return 0; }, [] { return "x"; }).items().empty());
+    EXPECT_TRUE(SnippetStore(
+                    file, [] { return 0; }, [] { return "x"; })
+                    .items()
+                    .empty());
 }
 
 TEST(SnippetFile, SavingReplacesBySameIdOrTrigger) {
     TempDir dir;
     int ids = 0;
-    SnippetStore store(dir.path() / "zor_snippets.json", [] { return 7; }, [&] { return "id" + std::to_string(++ids); });
+    SnippetStore store(
+        dir.path() / "zor_snippets.json", [] { return 7; }, [&] { return "id" + std::to_string(++ids); });
     const auto email = store.items()[0];
     ASSERT_TRUE(store.save({"", "!zoom", "New meeting", "https://meet", 0}).ok());  // takes over the trigger
     auto items = store.items();
@@ -219,7 +226,6 @@ class MonitorTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::shared_ptr<ScriptedClipboard> clipboard = std::make_shared<ScriptedClipboard>();
-
 };
 
 TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {

@@ -63,21 +63,27 @@ TEST_F(DispatcherTest, AnswersBridgeLevelFailuresWithTheirTexts) {
         {"Get_App_Version", "{}", error("Command Get_App_Version not found")},
         {"", "{}", error("Command  not found")},
         {"update_config", R"({"new_config":{"shortcut":"Alt+Space","theme":"system"}})",
-         error("invalid args `newConfig` for command `update_config`: command update_config missing required key newConfig")},
+         error("invalid args `newConfig` for command `update_config`: command update_config missing required key "
+               "newConfig")},
         {"kill_process", R"({"pid":"123"})",
-         error("invalid args `pid` for command `kill_process`: invalid type: string \"123\", expected a 32-bit unsigned integer")},
+         error("invalid args `pid` for command `kill_process`: invalid type: string \"123\", expected a 32-bit "
+               "unsigned integer")},
         {"kill_process", R"({"pid":-1})",
-         error("invalid args `pid` for command `kill_process`: invalid value: integer `-1`, expected a 32-bit unsigned integer")},
+         error("invalid args `pid` for command `kill_process`: invalid value: integer `-1`, expected a 32-bit unsigned "
+               "integer")},
         {"kill_process", R"({"pid":4294967296})",
-         error("invalid args `pid` for command `kill_process`: invalid value: integer `4294967296`, expected a 32-bit unsigned integer")},
+         error("invalid args `pid` for command `kill_process`: invalid value: integer `4294967296`, expected a 32-bit "
+               "unsigned integer")},
         {"kill_process", R"({"pid":5.0})",
-         error("invalid args `pid` for command `kill_process`: invalid type: floating point `5.0`, expected a 32-bit unsigned integer")},
+         error("invalid args `pid` for command `kill_process`: invalid type: floating point `5.0`, expected a 32-bit "
+               "unsigned integer")},
         {"search_computer", R"({"query":null})",
          error("invalid args `query` for command `search_computer`: invalid type: null, expected a string")},
         {"update_config", R"({"newConfig":{"shortcut":"Alt+Space"}})",
          error("invalid args `newConfig` for command `update_config`: missing field `theme`")},
         {"update_config", R"({"newConfig":{"shortcut":"Alt+Space","theme":"x","autostart":"yes"}})",
-         error("invalid args `newConfig` for command `update_config`: field `autostart`: invalid type: string \"yes\", expected a boolean")},
+         error("invalid args `newConfig` for command `update_config`: field `autostart`: invalid type: string \"yes\", "
+               "expected a boolean")},
         {"save_snippet", R"({"snippet":{"id":"","trigger":"!a","title":"A","content":"x"}})",
          error("invalid args `snippet` for command `save_snippet`: missing field `created_at`")},
         {"get_config", "[1,2]",
@@ -122,8 +128,9 @@ TEST_F(DispatcherTest, HostileInputGetsExactlyOneClearAnswer) {
 
     const auto not_json = fake.call("search_computer", "{\"query\":");
     EXPECT_FALSE(not_json.ok);
-    EXPECT_TRUE(Json::parse(not_json.json).get<std::string>().starts_with(
-        "invalid args for command `search_computer`: parse error"));
+    EXPECT_TRUE(Json::parse(not_json.json)
+                    .get<std::string>()
+                    .starts_with("invalid args for command `search_computer`: parse error"));
 
     const auto bad_utf8 = fake.call("open_path", "{\"path\":\"\xFF\"}");
     EXPECT_FALSE(bad_utf8.ok);
@@ -157,11 +164,11 @@ TEST_F(DispatcherTest, OpeningCommandsPassTheOpenersOutcomeThrough) {
 
 TEST_F(DispatcherTest, ShellOperationsSubscribeDeliverAndOpen) {
     std::vector<std::string> delivered;
-    fake.backend->events().set_delivery([&](std::uint64_t handler, std::string_view event, std::uint64_t id,
-                                            const Json& payload) {
-        delivered.push_back(std::to_string(handler) + " " + std::string(event) + " " + std::to_string(id) + " " +
-                            payload.dump());
-    });
+    fake.backend->events().set_delivery(
+        [&](std::uint64_t handler, std::string_view event, std::uint64_t id, const Json& payload) {
+            delivered.push_back(std::to_string(handler) + " " + std::string(event) + " " + std::to_string(id) + " " +
+                                payload.dump());
+        });
     const auto listened =
         fake.call("plugin:event|listen", R"({"event":"spotlight-opened","target":{"kind":"Any"},"handler":7})");
     ASSERT_TRUE(listened.ok);
@@ -187,9 +194,8 @@ TEST_F(DispatcherTest, AHandlerThatThrowsStillAnswersOnce) {
     EventHub events;
     FakeOpener opener;
     Dispatcher dispatcher(events, opener);
-    dispatcher.add("get_app_version", [](const CommandArgs& args) -> Result<Json> {
-        return Json(args.text("undeclared"));
-    });
+    dispatcher.add("get_app_version",
+                   [](const CommandArgs& args) -> Result<Json> { return Json(args.text("undeclared")); });
     const auto answer = dispatcher.handle("get_app_version", std::string_view("{}"));
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.json, R"("Command get_app_version failed: argument `undeclared` was not declared")");

@@ -149,7 +149,8 @@ std::string palette_png(int bits, bool transparency) {
         return {};
     }
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep data, png_size_t size) {
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t size) {
             static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), size);
         },
         nullptr);

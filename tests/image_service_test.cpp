@@ -128,10 +128,8 @@ TEST_F(ImageServiceTest, RecordCarriesTheImagesSizeAndAFittedPngPreview) {
 
 TEST_F(ImageServiceTest, UnreadableClipboardGivesNullAfterFourAttemptsEachFollowedByAPause) {
     const Result<ClipboardImage> failures[] = {
-        fail(kClipboardEmpty),
-        ClipboardImage{10, 10, std::vector<std::uint8_t>(399)},  // one byte short of its pixels
-        ClipboardImage{0, 0, {}},
-        ClipboardImage{1U << 31, 1U << 31, {}},  // 4 × w × h wraps to 0 in 64 bits
+        fail(kClipboardEmpty), ClipboardImage{10, 10, std::vector<std::uint8_t>(399)},  // one byte short of its pixels
+        ClipboardImage{0, 0, {}}, ClipboardImage{1U << 31, 1U << 31, {}},  // 4 × w × h wraps to 0 in 64 bits
     };
     for (const auto& failure : failures) {
         clipboard->reads = {failure};

@@ -47,11 +47,9 @@ TEST(ProcessRules, RecordsAreJsonObjectsInFieldOrderWithUnroundedMemory) {
 
 TEST(ProcessRules, ListIsTheLargestTwentyOfTheVisibleProcessesInStableOrder) {
     std::vector<ProcessEntry> snapshot{
-        {1, "", 900 * kMiB, false},        // a process whose name could not be read
+        {1, "", 900 * kMiB, false},         // a process whose name could not be read
         {2, "kthreadd", 800 * kMiB, true},  // the system's own
-        {3, "first-tie", 5 * kMiB, false},
-        {4, "second-tie", 5 * kMiB, false},
-        {5, "big", 50 * kMiB, false},
+        {3, "first-tie", 5 * kMiB, false}, {4, "second-tie", 5 * kMiB, false}, {5, "big", 50 * kMiB, false},
     };
     for (std::uint32_t pid = 100; pid < 130; ++pid) snapshot.push_back({pid, "small", kMiB, false});
 
@@ -67,10 +65,8 @@ TEST(ProcessRules, ListIsTheLargestTwentyOfTheVisibleProcessesInStableOrder) {
 
 TEST(ProcessRules, QueryIsTrimmedAndMatchesNamesInAnyLetterCase) {
     const std::vector<ProcessEntry> snapshot{
-        {1, "chrome", kMiB, false},
-        {2, "Google Chrome Helper", 3 * kMiB, false},
-        {3, "firefox-esr", 2 * kMiB, false},
-        {4, "ÉDITEUR", kMiB, false},
+        {1, "chrome", kMiB, false},          {2, "Google Chrome Helper", 3 * kMiB, false},
+        {3, "firefox-esr", 2 * kMiB, false}, {4, "ÉDITEUR", kMiB, false},
         {5, "chrome-sandbox", kMiB, true},
     };
     EXPECT_THAT(names_of(select_processes(snapshot, std::string("  CHROME \t"))),
@@ -97,7 +93,8 @@ TEST(ProcessRules, KillByNameReachesNamesWithAndWithoutExe) {
         {"foo.ex", "foo", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(names_same_process(c.lower_name, process_name_key(c.name)), c.same) << c.lower_name << " / " << c.name;
+        EXPECT_EQ(names_same_process(c.lower_name, process_name_key(c.name)), c.same)
+            << c.lower_name << " / " << c.name;
     }
 }
 

@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using testing::TempDir;
+using ::testing::UnorderedElementsAre;
 using testing::write_text_file;
 
 const std::uint64_t kPageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
@@ -53,8 +53,9 @@ TEST(ProcStat, ParsesTheFieldsAroundAnyName) {
     EXPECT_EQ(odd->state, 'R');
     EXPECT_EQ(odd->rss_pages, 7u);
 
-    for (const std::string& bad : std::vector<std::string>{"", "42 (bash", "42 bash) S 1", "42 (bash) S 1 1 1 0 -1 4194560 0 0",
-                                                          "42 (bash) SS" + stat_line(0, "", 'S', 0, 0).substr(6)}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"", "42 (bash", "42 bash) S 1", "42 (bash) S 1 1 1 0 -1 4194560 0 0",
+                                  "42 (bash) SS" + stat_line(0, "", 'S', 0, 0).substr(6)}) {
         EXPECT_FALSE(parse_proc_stat(bad)) << bad;
     }
 }
@@ -114,7 +115,8 @@ TEST(ProcProcessTable, KillNeverSignalsAnIdThatReachesAGroupOrEveryone) {
     for (const std::uint32_t pid : {0u, 4294967295u, 2147483648u}) table.kill(pid);
     table.kill(1234);
     table.kill(2147483647u);
-    EXPECT_THAT(g_signals, ElementsAre(std::pair<pid_t, int>{1234, SIGKILL}, std::pair<pid_t, int>{2147483647, SIGKILL}));
+    EXPECT_THAT(g_signals,
+                ElementsAre(std::pair<pid_t, int>{1234, SIGKILL}, std::pair<pid_t, int>{2147483647, SIGKILL}));
 }
 
 // Children of this test: copies of the probe under a name no other process has, each holding a
@@ -178,8 +180,9 @@ TEST_F(ProbeChildren, ChildAppearsWithItsFullNameAndResidentMemory) {
     const pid_t pid = start_holding(48);
     ProcProcessTable table;
     const auto entries = table.list_processes();
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const ProcessEntry& entry) { return entry.pid == static_cast<std::uint32_t>(pid); });
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const ProcessEntry& entry) {
+        return entry.pid == static_cast<std::uint32_t>(pid);
+    });
     ASSERT_NE(found, entries.end());
     EXPECT_EQ(found->name, name);
     EXPECT_FALSE(found->system);

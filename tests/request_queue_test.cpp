@@ -57,12 +57,15 @@ struct Fixture : ::testing::Test {
 
     Fixture() {
         // A slow command allowed on any thread, and a quick one that belongs to the main thread.
-        dispatcher.add("search_computer", [this](const CommandArgs& args) -> Result<Json> {
-            EXPECT_NE(std::this_thread::get_id(), main_thread);
-            ++searches_started;
-            search_released.wait();
-            return Json(args.text("query"));
-        }, Dispatcher::Thread::Any);
+        dispatcher.add(
+            "search_computer",
+            [this](const CommandArgs& args) -> Result<Json> {
+                EXPECT_NE(std::this_thread::get_id(), main_thread);
+                ++searches_started;
+                search_released.wait();
+                return Json(args.text("query"));
+            },
+            Dispatcher::Thread::Any);
         dispatcher.add("get_app_version", [this](const CommandArgs&) -> Result<Json> {
             EXPECT_EQ(std::this_thread::get_id(), main_thread);
             return Json("version");
@@ -104,7 +107,8 @@ TEST_F(Fixture, ManyRequestsAreEachAnsweredOnceInOrder) {
         } else {
             // Errors of slow commands keep their place too.
             queue.run("search_computer", "{}", record());
-            expected.push_back(R"("invalid args `query` for command `search_computer`: command search_computer missing required key query")");
+            expected.push_back(
+                R"("invalid args `query` for command `search_computer`: command search_computer missing required key query")");
         }
     }
     loop.run_until([&] { return answers.size() == expected.size(); });

@@ -39,7 +39,9 @@ TEST(ConfigFile, LoadsOnlyWholeValidRecords) {
         {" \n" + std::string(kDefaultFile), defaults},
         {R"({"shortcut":"Ctrl+K","theme":"dark"}x)", std::nullopt},
         {R"({"shortcut":"Ctrl+K","theme":"dark"}{})", std::nullopt},
-        {"\xEF\xBB\xBF" R"({"shortcut":"Ctrl+K","theme":"dark"})", std::nullopt},
+        {"\xEF\xBB\xBF"
+         R"({"shortcut":"Ctrl+K","theme":"dark"})",
+         std::nullopt},
         {R"({"shortcut":"Ctrl+K","theme":"dark","autostart":"true"})", std::nullopt},
         {R"({"shortcut":"Ctrl+K","theme":"dark","hide_on_blur":null})", std::nullopt},
         {R"({"shortcut":"Ctrl+K","shortcut":"Alt+K","theme":"dark"})", std::nullopt},
@@ -54,7 +56,8 @@ TEST(ConfigFile, LoadsOnlyWholeValidRecords) {
 }
 
 TEST(ConfigFile, DuplicateKeysInNestedObjectsDoNotLeakAcrossObjects) {
-    EXPECT_EQ(parse_config_file(R"({"extra":{"theme":1},"shortcut":"K","theme":"t"})"), (AppConfig{"K", true, "t", true}));
+    EXPECT_EQ(parse_config_file(R"({"extra":{"theme":1},"shortcut":"K","theme":"t"})"),
+              (AppConfig{"K", true, "t", true}));
     EXPECT_EQ(parse_config_file(R"({"extra":{"a":1,"a":2},"shortcut":"K","theme":"t"})"), std::nullopt);
 }
 

@@ -189,10 +189,11 @@ TEST(InstanceSocket, AnotherUsersProgramIsRefusedEvenWhenTheFolderIsOpen) {
     int shown = 0;
     int commands = 0;
     launcher.serve({.second_start = [&](std::string_view) { ++shown; },
-                    .command = [&](std::string_view, std::string_view) {
-                        ++commands;
-                        return Answer{true, "null"};
-                    }});
+                    .command =
+                        [&](std::string_view, std::string_view) {
+                            ++commands;
+                            return Answer{true, "null"};
+                        }});
 
     const std::string path = instance_socket_path().string();
     const std::string frames = encode_instance_message({Kind::SecondStart, "/|zoralt"}) +

@@ -19,9 +19,12 @@ TEST(Unicode, LowerCasesWithTheDefaultMapping) {
     const std::pair<std::string, std::string> cases[] = {
         {"Report.PDF", "report.pdf"},
         {"ÄÖÜ Straße", "äöü straße"},
-        {"ΣΊΣΥΦΟΣ", "σίσυφοσ"},        // no context: a final sigma stays σ
+        {"ΣΊΣΥΦΟΣ", "σίσυφοσ"},            // no context: a final sigma stays σ
         {"İstanbul", "i\xCC\x87stanbul"},  // İ maps to two code points
-        {"ABC\xFF" "DEF", "abc\xFF" "def"},  // an invalid byte is kept, the rest still folds
+        {"ABC\xFF"
+         "DEF",
+         "abc\xFF"
+         "def"},  // an invalid byte is kept, the rest still folds
         {"", ""},
     };
     for (const auto& [input, lowered] : cases) EXPECT_EQ(to_lower(input), lowered) << input;
@@ -41,7 +44,10 @@ TEST(Unicode, ValidatesUtf8) {
     EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong "/"
     EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // a surrogate
     EXPECT_FALSE(is_valid_utf8("cut \xF0\x9F\x93"));  // truncated
-    EXPECT_EQ(sanitize_utf8("a\xFF" "b"), "a\uFFFD" "b");
+    EXPECT_EQ(sanitize_utf8("a\xFF"
+                            "b"),
+              "a\uFFFD"
+              "b");
 }
 
 TEST(Files, ReplaceWritesPrivatelyAndLeavesNoTemporaryFile) {

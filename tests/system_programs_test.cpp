@@ -71,7 +71,8 @@ TEST(PosixProgramStarter, StartsTheProgramFoundInPathWithExactlyItsArgumentsAndR
     ASSERT_TRUE(starter.start(ProgramCall{program, arguments}));
 
     ASSERT_TRUE(eventually([&] { return fs::exists(written); }));
-    EXPECT_THAT(split_at_nul(read_file(written).value_or("")), ElementsAre("two words", "a;b", "$(touch x)", "'q'", ""));
+    EXPECT_THAT(split_at_nul(read_file(written).value_or("")),
+                ElementsAre("two words", "a;b", "$(touch x)", "'q'", ""));
     EXPECT_FALSE(fs::exists(bin.path() / "x"));
     // Nobody here waits for the program, yet it does not stay behind as a zombie.
     EXPECT_TRUE(eventually([] { return children_of_this_process().empty(); }));

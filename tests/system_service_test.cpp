@@ -109,7 +109,7 @@ TEST_F(SystemServiceTest, KillByNameEndsEveryProcessOfTheNameAndCountsThem) {
 
 TEST_F(WindowsSystemServiceTest, TaskKillBacksUpTheSnapshot) {
     EXPECT_EQ(call("kill_process", R"({"pid":13})"), result("null"));
-    EXPECT_THAT(programs.attempts, IsEmpty());  // listed: the snapshot's kill is enough
+    EXPECT_THAT(programs.attempts, IsEmpty());                         // listed: the snapshot's kill is enough
     EXPECT_EQ(call("kill_process", R"({"pid":13})"), result("null"));  // ended meanwhile
     EXPECT_EQ(call("kill_processes_by_name", R"({"name":"notepad"})"), result("2"));
     EXPECT_EQ(call("kill_processes_by_name", R"({"name":"Foo.EXE"})"), result("0"));

@@ -33,13 +33,14 @@ TEST(XdgUserFolders, ResolvesRootsInOrderWithDefaults) {
     TempHome home;
     XdgUserFolders folders;
     const auto h = home.home();
-    EXPECT_EQ(folders.search_roots(), (std::vector<std::filesystem::path>{h / "Desktop", h / "Downloads",
-                                                                          h / "Documents", h / "Pictures", h / "Videos"}));
+    EXPECT_EQ(folders.search_roots(),
+              (std::vector<std::filesystem::path>{h / "Desktop", h / "Downloads", h / "Documents", h / "Pictures",
+                                                  h / "Videos"}));
     // A folder set to the home folder itself is switched off, not a reason to walk the whole home.
     write_text_file(home.config_home() / "user-dirs.dirs",
                     "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
-    EXPECT_EQ(folders.search_roots(), (std::vector<std::filesystem::path>{h / "Downloads", "/srv/docs",
-                                                                          h / "Pictures", h / "Videos"}));
+    EXPECT_EQ(folders.search_roots(),
+              (std::vector<std::filesystem::path>{h / "Downloads", "/srv/docs", h / "Pictures", h / "Videos"}));
 }
 
 TEST(XdgUserFolders, PutsTheDataFolderUnderXdgDataHome) {

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #include "support/temp_home.h"
 
 extern char** environ;
@@ -40,7 +39,8 @@ Run zoralt_call(std::vector<std::string> args) {
     if (spawned != 0) throw std::runtime_error("cannot start zoralt-call");
     Run run;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        run.out.append(buffer, static_cast<size_t>(n));
     ::close(pipe_fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -79,10 +79,14 @@ TEST(ZoraltCall, UsesTheLaunchersDataFolderAndSearchRoots) {
 
 TEST(ZoraltCall, SnippetsAndHistoryPersistAcrossCalls) {
     TempHome home;
-    ASSERT_EQ(zoralt_call({"save_snippet", R"({"snippet":{"id":"","trigger":"!sig","title":"Signature","content":"Best,\nA","created_at":5}})"}).out,
+    ASSERT_EQ(zoralt_call(
+                  {"save_snippet",
+                   R"({"snippet":{"id":"","trigger":"!sig","title":"Signature","content":"Best,\nA","created_at":5}})"})
+                  .out,
               "null\n");
     const auto snippets = zoralt_call({"get_snippets"}).out;
-    EXPECT_NE(snippets.find(R"("trigger":"!sig","title":"Signature","content":"Best,\nA","created_at":5})"), std::string::npos);
+    EXPECT_NE(snippets.find(R"("trigger":"!sig","title":"Signature","content":"Best,\nA","created_at":5})"),
+              std::string::npos);
     EXPECT_NE(snippets.find(R"("trigger":"!email")"), std::string::npos);  // the defaults reach the file too
     EXPECT_EQ(zoralt_call({"clear_clipboard_history"}).out, "null\n");
     EXPECT_EQ(zoralt_call({"get_clipboard_history"}).out, "[]\n");
@@ -98,7 +102,8 @@ TEST(ZoraltCall, SaveCommandsSayThatSavingNeedsTheLauncher) {
     for (const char* command : {"save_clipboard_image", "save_clipboard_image_as_pdf"}) {
         const auto saved = zoralt_call({command, args});
         EXPECT_EQ(saved.status, 1) << command;
-        EXPECT_EQ(saved.out, "\"No save dialog is available here: saving a file needs the running launcher\"\n") << command;
+        EXPECT_EQ(saved.out, "\"No save dialog is available here: saving a file needs the running launcher\"\n")
+            << command;
     }
     EXPECT_EQ(zoralt_call({"get_clipboard_image"}).out, "null\n");
 }

@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
         // done == 0: helpers still running.
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > grace_end.tv_sec ||
-            (now.tv_sec == grace_end.tv_sec && now.tv_nsec >= grace_end.tv_nsec)) {
+        if (now.tv_sec > grace_end.tv_sec || (now.tv_sec == grace_end.tv_sec && now.tv_nsec >= grace_end.tv_nsec)) {
             kill(-program, SIGKILL);
             kill(program, SIGKILL);
             grace_end.tv_sec += 3600;

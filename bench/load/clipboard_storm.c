@@ -57,8 +57,8 @@ static int answer_request(Display* display, const struct Atoms* a, const XSelect
             reply.property = property;
         } else if (request->target == a->utf8 || request->target == a->string || request->target == a->text) {
             const Atom type = request->target == a->text ? a->utf8 : request->target;
-            XChangeProperty(display, request->requestor, property, type, 8, PropModeReplace,
-                            (const unsigned char*)text, (int)strlen(text));
+            XChangeProperty(display, request->requestor, property, type, 8, PropModeReplace, (const unsigned char*)text,
+                            (int)strlen(text));
             reply.property = property;
         }
     }

@@ -347,9 +347,9 @@ int main(int argc, char** argv) {
         }
         sleep_ms(300);
     }
-    const int status = probing ? probe(display, window, atof(argv[2]), atof(argv[3]), key_delay, argv[5], argv[6])
-                               : toggle_rounds(display, window, typing, atof(argv[2]) * 1e3, key_delay, words,
-                                               word_count);
+    const int status = probing
+                           ? probe(display, window, atof(argv[2]), atof(argv[3]), key_delay, argv[5], argv[6])
+                           : toggle_rounds(display, window, typing, atof(argv[2]) * 1e3, key_delay, words, word_count);
     XCloseDisplay(display);
     return status;
 }

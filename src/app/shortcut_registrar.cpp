@@ -10,8 +10,7 @@ Status ShortcutRegistrar::register_text(std::string_view text) {
     // The old shortcut is not restored if the new one cannot be taken.
     m_facility.unregister_all();
     auto registered = m_facility.register_shortcut(parsed.value());
-    if (!registered)
-        return fail("Failed to register shortcut '" + std::string(text) + "': " + registered.error());
+    if (!registered) return fail("Failed to register shortcut '" + std::string(text) + "': " + registered.error());
     return ok_status();
 }
 

@@ -41,7 +41,8 @@ struct Alias {
     Key key;
 };
 
-// Accepted besides the canonical names and the single letters and digits.
+// Accepted besides the canonical names and the single letters and digits (laid out as a table).
+// clang-format off
 constexpr Alias kAliases[] = {
     {"`", Key::Backquote},       {"-", Key::Minus},           {"=", Key::Equal},
     {"[", Key::BracketLeft},     {"]", Key::BracketRight},    {"\\", Key::Backslash},
@@ -59,6 +60,7 @@ constexpr Alias kAliases[] = {
     {"volumeup", Key::AudioVolumeUp},     {"volumedown", Key::AudioVolumeDown},
     {"volumemute", Key::AudioVolumeMute}, {"mediatrackprev", Key::MediaTrackPrevious},
 };
+// clang-format on
 
 struct ModifierName {
     std::string_view token;  // lower case

@@ -12,8 +12,7 @@ Answer success(const Json& result) { return {true, to_compact_json(result)}; }
 Answer failure(std::string_view text) { return {false, to_compact_json(Json(std::string(text)))}; }
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-           std::string(reason);
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
 }
 
 std::string expected(const Json& value, std::string_view what) {
@@ -95,8 +94,8 @@ Answer Dispatcher::handle(std::string_view command, const Json& args) {
         const auto* entry = find_command(command);
         if (!entry) return failure("Command " + std::string(command) + " not found");
         if (!args.is_object())
-            return failure("invalid args for command `" + std::string(command) + "`: " +
-                           expected(args, "an object of named arguments"));
+            return failure("invalid args for command `" + std::string(command) +
+                           "`: " + expected(args, "an object of named arguments"));
         CommandArgs decoded;
         for (const auto& arg : entry->args) {
             const auto found = args.find(arg.key);
@@ -106,16 +105,15 @@ Answer Dispatcher::handle(std::string_view command, const Json& args) {
                 continue;
             }
             if (absent)
-                return failure(invalid_args(arg.key, command,
-                                            "command " + std::string(command) + " missing required key " +
-                                                std::string(arg.key)));
+                return failure(
+                    invalid_args(arg.key, command,
+                                 "command " + std::string(command) + " missing required key " + std::string(arg.key)));
             auto value = decode(arg, *found);
             if (!value) return failure(invalid_args(arg.key, command, value.error()));
             decoded.set(arg.key, std::move(value).value());
         }
         const auto handler = m_handlers.find(entry->name);
-        if (handler == m_handlers.end())
-            return failure("Command " + std::string(command) + " is not available yet");
+        if (handler == m_handlers.end()) return failure("Command " + std::string(command) + " is not available yet");
         auto result = handler->second.handler(decoded);
         if (!result) return failure(result.error());
         return success(result.value());
@@ -130,22 +128,22 @@ Answer Dispatcher::handle_shell_operation(std::string_view operation, const Json
     if (operation != kListenOperation && operation != kUnlistenOperation && operation != kOpenUrlOperation)
         return failure("Command " + std::string(operation) + " not allowed by ACL");
     if (!args.is_object())
-        return failure("invalid args for command `" + std::string(operation) + "`: " +
-                       expected(args, "an object of named arguments"));
+        return failure("invalid args for command `" + std::string(operation) +
+                       "`: " + expected(args, "an object of named arguments"));
 
     const auto text = [&](std::string_view key) -> Result<std::string> {
         const auto found = args.find(key);
         if (found == args.end())
-            return fail(invalid_args(key, operation, "command " + std::string(operation) + " missing required key " +
-                                                         std::string(key)));
+            return fail(invalid_args(
+                key, operation, "command " + std::string(operation) + " missing required key " + std::string(key)));
         if (!found->is_string()) return fail(invalid_args(key, operation, expected(*found, "a string")));
         return found->get<std::string>();
     };
     const auto id = [&](std::string_view key) -> Result<std::uint64_t> {
         const auto found = args.find(key);
         if (found == args.end())
-            return fail(invalid_args(key, operation, "command " + std::string(operation) + " missing required key " +
-                                                         std::string(key)));
+            return fail(invalid_args(
+                key, operation, "command " + std::string(operation) + " missing required key " + std::string(key)));
         if (!found->is_number_unsigned() && !(found->is_number_integer() && found->get<std::int64_t>() >= 0))
             return fail(invalid_args(key, operation, expected(*found, "a non-negative integer")));
         return found->get<std::uint64_t>();

@@ -18,8 +18,8 @@ class EventHub {
 public:
     /// Hands one event to the page: the page's callback id for the subscription, the event's
     /// name, the subscription's id and the payload. Set by the host that owns the page.
-    using Delivery = std::function<void(std::uint64_t handler, std::string_view event,
-                                        std::uint64_t event_id, const Json& payload)>;
+    using Delivery =
+        std::function<void(std::uint64_t handler, std::string_view event, std::uint64_t event_id, const Json& payload)>;
 
     void set_delivery(Delivery delivery);
 

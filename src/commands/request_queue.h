@@ -68,7 +68,7 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_job_ready;
-    std::deque<Job> m_jobs;  // guarded by m_lock
+    std::deque<Job> m_jobs;   // guarded by m_lock
     bool m_stopping = false;  // guarded by m_lock
     std::thread m_worker;     // started with the first slow command
 };

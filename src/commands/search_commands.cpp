@@ -3,11 +3,14 @@
 namespace zoralt {
 void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Opener& opener) {
     // Reads the published catalogue under its own lock, and may take a while over a large one.
-    dispatcher.add("search_computer", [&search](const CommandArgs& args) -> Result<Json> {
-        Json results = Json::array();
-        for (const auto& result : search.search_computer(args.text("query"))) results.push_back(to_json(result));
-        return results;
-    }, Dispatcher::Thread::Any);
+    dispatcher.add(
+        "search_computer",
+        [&search](const CommandArgs& args) -> Result<Json> {
+            Json results = Json::array();
+            for (const auto& result : search.search_computer(args.text("query"))) results.push_back(to_json(result));
+            return results;
+        },
+        Dispatcher::Thread::Any);
     dispatcher.add("open_path", [&opener](const CommandArgs& args) -> Result<Json> {
         return null_or_error(opener.open_path(args.text("path")));
     });

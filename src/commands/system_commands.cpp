@@ -3,12 +3,15 @@
 namespace zoralt {
 void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
     // Takes a fresh snapshot of /proc under the service's lock.
-    dispatcher.add("get_running_processes", [&system](const CommandArgs& args) -> Result<Json> {
-        Json processes = Json::array();
-        for (const auto& process : system.get_running_processes(args.optional_text("query")))
-            processes.push_back(to_json(process));
-        return processes;
-    }, Dispatcher::Thread::Any);
+    dispatcher.add(
+        "get_running_processes",
+        [&system](const CommandArgs& args) -> Result<Json> {
+            Json processes = Json::array();
+            for (const auto& process : system.get_running_processes(args.optional_text("query")))
+                processes.push_back(to_json(process));
+            return processes;
+        },
+        Dispatcher::Thread::Any);
     dispatcher.add("kill_process", [&system](const CommandArgs& args) -> Result<Json> {
         system.kill_process(args.process_id("pid"));
         return Json(nullptr);

@@ -37,7 +37,8 @@ void walk_folder(const fs::path& folder, int depth, int max_depth, bool sorted,
         visit(entry);
         // is_directory follows links: a linked folder is entered like a real one. The depth
         // limit is what ends a loop of links.
-        if (depth < max_depth && entry.is_directory(error)) walk_folder(entry.path(), depth + 1, max_depth, sorted, visit);
+        if (depth < max_depth && entry.is_directory(error))
+            walk_folder(entry.path(), depth + 1, max_depth, sorted, visit);
     }
 }
 
@@ -95,8 +96,9 @@ void add_windows_file_applications(const std::vector<fs::path>& roots, Applicati
 }
 
 ProgramCall start_apps_query() {
-    return {"powershell",
-            {"-NoProfile", "-NonInteractive", "-Command", "Get-StartApps | ForEach-Object { $_.Name + '|' + $_.AppID }"}};
+    return {
+        "powershell",
+        {"-NoProfile", "-NonInteractive", "-Command", "Get-StartApps | ForEach-Object { $_.Name + '|' + $_.AppID }"}};
 }
 
 void add_start_apps(std::string_view output, ApplicationList& list) {

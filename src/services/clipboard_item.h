@@ -12,7 +12,7 @@ struct ClipboardItem {
     std::string id;
     std::string content;  // the text exactly as copied
     std::string preview;
-    std::string item_type;  // "Text", "Code", "Link" or "Color"
+    std::string item_type;       // "Text", "Code", "Link" or "Color"
     std::int64_t copied_at = 0;  // milliseconds since the Unix epoch
     std::uint64_t char_count = 0;
     std::uint64_t line_count = 0;

@@ -49,7 +49,6 @@ constexpr std::array kKinds = {
     KindRow{"html", kCode},        KindRow{"json", kCode},         KindRow{"toml", kCode},
 };
 
-
 }  // namespace
 
 std::optional<std::string_view> file_extension(std::string_view name) {

@@ -10,7 +10,8 @@ PowerPlan windows_power_plan(PowerAction action) {
         case PowerAction::shutdown_system: return {{{"shutdown", {"/s", "/t", "0"}}}};
         // Without -NonInteractive, unlike the start-apps query: the command asks nothing anyway.
         case PowerAction::empty_recycle_bin:
-            return {{{"powershell", {"-NoProfile", "-Command", "Clear-RecycleBin -Force -ErrorAction SilentlyContinue"}}}};
+            return {
+                {{"powershell", {"-NoProfile", "-Command", "Clear-RecycleBin -Force -ErrorAction SilentlyContinue"}}}};
     }
     return {};
 }

@@ -13,7 +13,6 @@ constexpr std::size_t kProcessLimit = 20;
 constexpr double kBytesPerMb = 1024.0 * 1024.0;
 constexpr std::string_view kExe = ".exe";
 
-
 std::string without_exe(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -54,9 +53,7 @@ ProcessInfo process_info(const ProcessEntry& entry) {
 
 bool is_hidden_process(const ProcessEntry& entry) { return entry.name.empty() || entry.system; }
 
-bool is_windows_system_process_name(std::string_view name) {
-    return name == "System" || name == "System Idle Process";
-}
+bool is_windows_system_process_name(std::string_view name) { return name == "System" || name == "System Idle Process"; }
 
 std::vector<ProcessInfo> select_processes(const std::vector<ProcessEntry>& snapshot,
                                           const std::optional<std::string>& query) {
@@ -66,7 +63,8 @@ std::vector<ProcessInfo> select_processes(const std::vector<ProcessEntry>& snaps
         if (is_hidden_process(entry)) continue;
         std::string name = sanitize_utf8(entry.name);
         if (!filter.empty() && to_lower(name).find(filter) == std::string::npos) continue;
-        records.push_back(ProcessInfo{entry.pid, std::move(name), static_cast<double>(entry.memory_bytes) / kBytesPerMb, {}});
+        records.push_back(
+            ProcessInfo{entry.pid, std::move(name), static_cast<double>(entry.memory_bytes) / kBytesPerMb, {}});
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const ProcessInfo& a, const ProcessInfo& b) { return a.memory_mb > b.memory_mb; });

@@ -19,7 +19,8 @@ Result<const Json*> field(const Json& object, const char* key) {
 Status read_text(const Json& object, const char* key, std::string& target) {
     auto value = field(object, key);
     if (!value) return fail(value.error());
-    if (!value.value()->is_string()) return fail(std::string("field `") + key + "`: " + expected(*value.value(), "a string"));
+    if (!value.value()->is_string())
+        return fail(std::string("field `") + key + "`: " + expected(*value.value(), "a string"));
     target = value.value()->get<std::string>();
     return ok_status();
 }
@@ -29,9 +30,10 @@ Status read_signed(const Json& object, const char* key, std::int64_t& target) {
     if (!value) return fail(value.error());
     const Json& number = *value.value();
     // Non-negative integers are read as unsigned: they fit only up to the signed maximum.
-    const bool fits = number.is_number_integer() &&
-                      (!number.is_number_unsigned() ||
-                       number.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    const bool fits =
+        number.is_number_integer() &&
+        (!number.is_number_unsigned() ||
+         number.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
     if (!fits) return fail(std::string("field `") + key + "`: " + expected(number, "a 64-bit integer"));
     target = number.get<std::int64_t>();
     return ok_status();
@@ -75,11 +77,11 @@ Result<SnippetItem> snippet_from_json(const Json& value) {
 Result<ClipboardItem> clipboard_item_from_json(const Json& value) {
     if (!value.is_object()) return fail(expected(value, "a ClipboardItem object"));
     ClipboardItem item;
-    for (auto status : {read_text(value, "id", item.id), read_text(value, "content", item.content),
-                        read_text(value, "preview", item.preview), read_text(value, "item_type", item.item_type),
-                        read_signed(value, "copied_at", item.copied_at),
-                        read_unsigned(value, "char_count", item.char_count),
-                        read_unsigned(value, "line_count", item.line_count)})
+    for (auto status :
+         {read_text(value, "id", item.id), read_text(value, "content", item.content),
+          read_text(value, "preview", item.preview), read_text(value, "item_type", item.item_type),
+          read_signed(value, "copied_at", item.copied_at), read_unsigned(value, "char_count", item.char_count),
+          read_unsigned(value, "line_count", item.line_count)})
         if (!status) return fail(status.error());
     return item;
 }

@@ -16,8 +16,8 @@ namespace zoralt {
 
 class SnippetStore {
 public:
-    using Clock = std::function<std::int64_t()>;     // milliseconds since the Unix epoch
-    using NewId = std::function<std::string()>;      // a fresh UUID v4
+    using Clock = std::function<std::int64_t()>;  // milliseconds since the Unix epoch
+    using NewId = std::function<std::string()>;   // a fresh UUID v4
 
     /// Loads `file` strictly; when it is missing or broken the list is the two default snippets,
     /// made afresh (new ids, the current time) and not written until the first change.

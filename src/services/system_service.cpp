@@ -37,8 +37,8 @@ std::vector<ProcessInfo> SystemService::get_running_processes(const std::optiona
 void SystemService::kill_process(std::uint32_t pid) {
     bool killed = false;
     with_fresh_snapshot([&](const std::vector<ProcessEntry>& entries) {
-        const bool listed = std::any_of(entries.begin(), entries.end(),
-                                        [pid](const ProcessEntry& entry) { return entry.pid == pid; });
+        const bool listed =
+            std::any_of(entries.begin(), entries.end(), [pid](const ProcessEntry& entry) { return entry.pid == pid; });
         if (!listed) return;
         m_processes.kill(pid);
         killed = true;

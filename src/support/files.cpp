@@ -88,8 +88,8 @@ Status replace_file(const std::filesystem::path& path, std::string_view content,
         return fail(system_message(error));
     }
     // Make the rename itself durable; failing here loses nothing that was there before.
-    const int folder_fd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder_fd =
+        ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {
         ::fsync(folder_fd);
         ::close(folder_fd);

@@ -313,8 +313,9 @@ LoopbackPage::LoopbackPage() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC
             char request[4096];
             (void)::recv(peer, request, sizeof request, 0);
             const std::string page = "<!doctype html><title>elsewhere</title>";
-            const std::string response = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                         std::to_string(page.size()) + "\r\n\r\n" + page;
+            const std::string response =
+                "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                "\r\n\r\n" + page;
             (void)::send(peer, response.data(), response.size(), MSG_NOSIGNAL);
             ::close(peer);
         }

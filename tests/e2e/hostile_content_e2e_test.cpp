@@ -22,9 +22,10 @@ protected:
         const auto recorder = m_home.home() / "bin" / "record-links";
         write_text_file(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + links_record().string() + "'\n");
         fs::permissions(recorder, fs::perms::owner_all);
-        write_text_file(m_home.data_home() / "applications" / "zoralt-test-browser.desktop",
-                        "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + recorder.string() +
-                            " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/javascript;\n");
+        write_text_file(
+            m_home.data_home() / "applications" / "zoralt-test-browser.desktop",
+            "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + recorder.string() +
+                " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/javascript;\n");
         // The fixture writes the user's own list; the defaults beside the applications come after it.
         std::string defaults = "[Default Applications]\n";
         for (const char* scheme : {"http", "https", "javascript"})
@@ -35,7 +36,9 @@ protected:
 
     fs::path links_record() const { return m_home.home() / "links.txt"; }
     Json hostile_mark() { return run("return window.__zoraltHostile ?? null;"); }
-    Json markup_elements() { return run("return document.querySelectorAll('#app img, #app script, #app iframe').length;"); }
+    Json markup_elements() {
+        return run("return document.querySelectorAll('#app img, #app script, #app iframe').length;");
+    }
 
     /// Sends one request over the page's bridge, as any script in the page could.
     Json request(const std::string& command, const Json& args) {
@@ -57,8 +60,11 @@ TEST_F(HostileContentTest, MarkupInFileNamesAndSnippetsIsShownAsText) {
     EXPECT_EQ(markup_elements(), 0);
 
     // A snippet whose every text is markup, saved the way a script would save it.
-    Json snippet = {{"id", ""}, {"trigger", "!hostile"}, {"title", kImage + " & \"title\""},
-                    {"content", kScript + " & 'content'"}, {"created_at", 0}};
+    Json snippet = {{"id", ""},
+                    {"trigger", "!hostile"},
+                    {"title", kImage + " & \"title\""},
+                    {"content", kScript + " & 'content'"},
+                    {"created_at", 0}};
     const auto answer = m_home.home() / "answer.txt";
     ASSERT_EQ(run_program({"sh", "-c", "\"$0\" save_snippet \"$1\" >\"$2\" 2>&1", ZORALT_CALL_PATH,
                            Json{{"snippet", snippet}}.dump(), answer.string()}),
@@ -101,7 +107,8 @@ TEST_F(HostileContentTest, MarkupInAClipboardImagesTextChunksIsNeverShown) {
         EXPECT_EQ(row.title.find("onerror"), std::string::npos) << row.title;
         EXPECT_EQ(row.title.find("script"), std::string::npos) << row.title;
     }
-    const Json subtitles = run("return Array.from(document.querySelectorAll('.search-item-row'), (r) => r.textContent);");
+    const Json subtitles =
+        run("return Array.from(document.querySelectorAll('.search-item-row'), (r) => r.textContent);");
     EXPECT_EQ(subtitles.dump().find("onerror"), std::string::npos) << subtitles.dump();
     EXPECT_EQ(run("return document.querySelectorAll('#app script, #app iframe').length;"), 0);
     EXPECT_EQ(hostile_mark(), nullptr);
@@ -135,9 +142,10 @@ TEST_F(HostileContentTest, OnlyWebLinksReachTheBrowserAndNoOtherPageLoads) {
 
     // Another page is never loaded, neither in a frame nor in place of the launcher's own.
     LoopbackPage elsewhere;
-    run_with("const frame = document.createElement('iframe'); frame.src = arguments[0];"
-             "document.body.appendChild(frame);",
-             elsewhere.url());
+    run_with(
+        "const frame = document.createElement('iframe'); frame.src = arguments[0];"
+        "document.body.appendChild(frame);",
+        elsewhere.url());
     run_with("location.href = arguments[0];", elsewhere.url());
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(elsewhere.connections(), 0);

@@ -95,8 +95,9 @@ protected:
                                                   {"ZORALT_READY_FILE", ready_file().string()},
                                                   // the driver reads proxy settings; their schemas are system data
                                                   {"GSETTINGS_SCHEMA_DIR", "/usr/share/glib-2.0/schemas"}};
-        m_driver = std::make_unique<ProcessTree>(std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port)},
-                                                 env, m_home.home() / "driver.txt");
+        m_driver =
+            std::make_unique<ProcessTree>(std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port)},
+                                          env, m_home.home() / "driver.txt");
         ASSERT_TRUE(eventually([&] { return webdriver_request(port, "GET", "/status", nullptr, 2s).ok(); }));
         auto session = WebDriverSession::open(port, launcher_command({}).front(), Json::array({"--automation"}));
         ASSERT_TRUE(session.ok()) << session.error() << read_text(m_home.home() / "driver.txt");
@@ -125,14 +126,16 @@ protected:
         const auto recorder = m_home.home() / "bin" / "record-arguments";
         // The record is appended in one write, so that a test never reads the arguments without
         // the inherited settings that follow them.
-        write_text_file(recorder, "#!/bin/sh\nrecord=$(printf '%s\\n' \"$@\"; "
-                                  "for name in WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR WEBKIT_SKIA_ENABLE_CPU_RENDERING; do "
-                                  "printenv $name >/dev/null && echo \"inherited $name\"; done)\n"
-                                  "printf '%s\\n' \"$record\" >> '" + opened_record().string() + "'\n");
+        write_text_file(recorder,
+                        "#!/bin/sh\nrecord=$(printf '%s\\n' \"$@\"; "
+                        "for name in WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR WEBKIT_SKIA_ENABLE_CPU_RENDERING; do "
+                        "printenv $name >/dev/null && echo \"inherited $name\"; done)\n"
+                        "printf '%s\\n' \"$record\" >> '" +
+                            opened_record().string() + "'\n");
         std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-        write_text_file(m_home.data_home() / "applications" / "zoralt-test-files.desktop",
-                        "[Desktop Entry]\nType=Application\nName=Files\nExec=" + recorder.string() +
-                            " %F\nMimeType=text/plain;\n");
+        write_text_file(
+            m_home.data_home() / "applications" / "zoralt-test-files.desktop",
+            "[Desktop Entry]\nType=Application\nName=Files\nExec=" + recorder.string() + " %F\nMimeType=text/plain;\n");
         write_text_file(m_home.config_home() / "mimeapps.list",
                         "[Default Applications]\ntext/plain=zoralt-test-files.desktop\n");
     }
@@ -193,8 +196,8 @@ protected:
     }
     /// The texts of the elements `selector` finds, in order.
     std::vector<std::string> texts_of(const std::string& selector) {
-        const Json found = run_with("return Array.from(document.querySelectorAll(arguments[0]), (e) => e.textContent);",
-                                    selector);
+        const Json found =
+            run_with("return Array.from(document.querySelectorAll(arguments[0]), (e) => e.textContent);", selector);
         std::vector<std::string> result;
         if (found.is_array())
             for (const auto& text : found) result.push_back(text.get<std::string>());
@@ -220,9 +223,9 @@ protected:
     void copy_elsewhere(const std::string& text) {
         const auto file = m_home.home() / ("copied-" + std::to_string(m_copiers.size()) + ".txt");
         write_text_file(file, text);
-        m_copiers.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/env", "DISPLAY=" + xvfb().display_name(), "xclip", "-quiet", "-selection", "clipboard", "-i",
-            file.string()}));
+        m_copiers.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + xvfb().display_name(), "xclip", "-quiet",
+                                     "-selection", "clipboard", "-i", file.string()}));
     }
 
     std::optional<Row> selected_row() {

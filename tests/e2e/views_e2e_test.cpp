@@ -33,8 +33,9 @@ TEST_F(ViewsTest, CopiedTextsAreListedWithTheirTypeAndEnterCopiesOneBack) {
     copy_and_wait_for_record("plain words");
 
     press("Tab");
-    ASSERT_TRUE(eventually([&] { return previews() == std::vector<std::string>{"plain words", "https://example.com/a"}; }))
-        << previews().size();
+    ASSERT_TRUE(eventually([&] {
+        return previews() == std::vector<std::string>{"plain words", "https://example.com/a"};
+    })) << previews().size();
     EXPECT_EQ(texts_of(".count-badge"), std::vector<std::string>{"2 items in history"});
     EXPECT_EQ(texts_of(".card-meta [class*=type-pill]"), (std::vector<std::string>{"Text", "Link"}));
 
@@ -59,7 +60,8 @@ TEST_F(ViewsTest, ACopiedTextBecomesASnippetThatSearchOffers) {
     type("Mail");
     press("Return");
     EXPECT_TRUE(eventually([&] {
-        return texts_of(".form-error") == std::vector<std::string>{"⚠ Trigger prefix should start with '!' (e.g. !email)"};
+        return texts_of(".form-error") ==
+               std::vector<std::string>{"⚠ Trigger prefix should start with '!' (e.g. !email)"};
     }));
     press("ctrl+a");
     type("!Mail");
@@ -76,7 +78,8 @@ TEST_F(ViewsTest, ACopiedTextBecomesASnippetThatSearchOffers) {
     type("!mail");
     std::optional<Row> selected;
     EXPECT_TRUE(eventually([&] { return (selected = selected_row()) && selected->title == "Mail (!mail)"; }))
-        << (selected ? selected->title : "no row selected") << " of " << rows().size() << " rows, field \"" << field_value("input") << '"';
+        << (selected ? selected->title : "no row selected") << " of " << rows().size() << " rows, field \""
+        << field_value("input") << '"';
 }
 
 TEST_F(ViewsTest, EntriesAreDeletedOneByOneAndClearedAtOnce) {
@@ -88,13 +91,15 @@ TEST_F(ViewsTest, EntriesAreDeletedOneByOneAndClearedAtOnce) {
     ASSERT_TRUE(click(".view-card.selected [title='Delete (Del)']"));
     EXPECT_TRUE(eventually([&] { return previews() == std::vector<std::string>{"second", "first"}; }));
     ASSERT_TRUE(click("[title='Clear all history']"));
-    EXPECT_TRUE(eventually([&] { return texts_of(".empty-state-title") == std::vector<std::string>{"Clipboard History is Empty"}; }));
+    EXPECT_TRUE(eventually(
+        [&] { return texts_of(".empty-state-title") == std::vector<std::string>{"Clipboard History is Empty"}; }));
     const auto history = read_text(m_home.data_home() / "app.kelvane.zoralt" / "zor_clipboard.json");
     EXPECT_EQ(history, "[]");
 }
 
 TEST_F(ViewsTest, CopiedMarkupIsShownAsTextAndRunsNothing) {
-    const std::string hostile = "<img src=x onerror=\"window.__zoraltHostile = 1\"><script>window.__zoraltHostile = 2</script>";
+    const std::string hostile =
+        "<img src=x onerror=\"window.__zoraltHostile = 1\"><script>window.__zoraltHostile = 2</script>";
     copy_and_wait_for_record(hostile);
     press("Tab");
     ASSERT_TRUE(eventually([&] { return previews().size() == 1; }));
@@ -119,7 +124,10 @@ TEST_F(ViewsTest, SettingsRecordANewShortcutThatReallyTogglesAndSwitchAutostart)
     EXPECT_FALSE(fs::exists(autostart_entry));
     ASSERT_TRUE(click("[aria-label='Toggle launch on system startup']"));
     EXPECT_TRUE(eventually([&] { return fs::exists(autostart_entry); }));
-    EXPECT_TRUE(eventually([&] { return run("return document.querySelector(\"[aria-label='Toggle launch on system startup']\").getAttribute('aria-checked');") == "true"; }));
+    EXPECT_TRUE(eventually([&] {
+        return run("return document.querySelector(\"[aria-label='Toggle launch on system "
+                   "startup']\").getAttribute('aria-checked');") == "true";
+    }));
     ASSERT_TRUE(click("[aria-label='Toggle launch on system startup']"));
     EXPECT_TRUE(eventually([&] { return !fs::exists(autostart_entry); }));
 

@@ -41,8 +41,8 @@ Result<int> read_display_number(int fd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string received;
     while (received.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return fail("Xvfb did not announce its display in time");
         pollfd entry{fd, POLLIN, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
@@ -114,8 +114,8 @@ Result<std::unique_ptr<Xvfb>> Xvfb::start(std::chrono::milliseconds timeout) {
 
     // Everything the child needs is prepared here: after fork only async-signal-safe calls.
     const std::string fd_text = std::to_string(write_fd);
-    std::vector<std::string> arguments{*program, "-displayfd", fd_text, "-screen", "0",
-                                       "1280x800x24", "-nolisten", "tcp"};
+    std::vector<std::string> arguments{*program, "-displayfd",  fd_text,     "-screen",
+                                       "0",      "1280x800x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -98,7 +98,8 @@ DesktopCatalogueRoots desktop_catalogue_roots() {
     }
 
     const char* data_dirs = std::getenv("XDG_DATA_DIRS");
-    const std::string_view dirs = data_dirs != nullptr && data_dirs[0] != '\0' ? data_dirs : "/usr/local/share:/usr/share";
+    const std::string_view dirs =
+        data_dirs != nullptr && data_dirs[0] != '\0' ? data_dirs : "/usr/local/share:/usr/share";
     std::size_t start = 0;
     while (start <= dirs.size()) {
         const auto end = std::min(dirs.find(':', start), dirs.size());

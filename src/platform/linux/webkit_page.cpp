@@ -39,8 +39,8 @@ WebKitWebContext* make_context() {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
-    auto* context = WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                    "memory-pressure-settings", memory, nullptr));
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(data);
     return context;
@@ -146,8 +146,7 @@ struct WebkitPage::State {
         // and the script context its value is made in are held until then.
         std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
                                                        &webkit_script_message_reply_unref);
-        std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
-                                            &g_object_unref);
+        std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), &g_object_unref);
         state->take(message, [held, context](const Answer& answer) {
             JSCValue* value = jsc_value_new_from_json(context.get(), bridge_reply_json(answer).c_str());
             webkit_script_message_reply_return_value(held.get(), value);

@@ -118,7 +118,7 @@ constexpr std::size_t kMaxUnknownTargets = 128;
 
 // The image targets we can decode, most preferred first: PNG is lossless, small and what most
 // programs offer; the BMP names are the ones GTK and Qt use.
-constexpr const char* kImageTargetNames[] = {"image/png",  "image/webp",     "image/jpeg",    "image/bmp",
+constexpr const char* kImageTargetNames[] = {"image/png",   "image/webp",     "image/jpeg",    "image/bmp",
                                              "image/x-bmp", "image/x-MS-bmp", "image/x-ms-bmp"};
 
 // The wait for the owner's next step: its allowance, cut short by the read's deadline.

@@ -26,11 +26,9 @@ constexpr unsigned kKeyModifierMasks =
 KeySym keysym_for(Key key) {
     const auto index = static_cast<unsigned>(key);
     if (key >= Key::A && key <= Key::Z) return XK_a + (index - static_cast<unsigned>(Key::A));
-    if (key >= Key::Digit0 && key <= Key::Digit9)
-        return XK_0 + (index - static_cast<unsigned>(Key::Digit0));
+    if (key >= Key::Digit0 && key <= Key::Digit9) return XK_0 + (index - static_cast<unsigned>(Key::Digit0));
     if (key >= Key::F1 && key <= Key::F24) return XK_F1 + (index - static_cast<unsigned>(Key::F1));
-    if (key >= Key::Numpad0 && key <= Key::Numpad9)
-        return XK_KP_0 + (index - static_cast<unsigned>(Key::Numpad0));
+    if (key >= Key::Numpad0 && key <= Key::Numpad9) return XK_KP_0 + (index - static_cast<unsigned>(Key::Numpad0));
     switch (key) {
         case Key::Backquote: return XK_grave;
         case Key::Minus: return XK_minus;
@@ -128,8 +126,8 @@ std::vector<CaughtError> grab_variants(Display* display, unsigned keycode, unsig
     const Window root = DefaultRootWindow(display);
     for (std::size_t i = 0; i < serials.size(); ++i) {
         serials[i] = NextRequest(display);
-        XGrabKey(display, static_cast<int>(keycode), modifiers | kIgnoredMasks[i], root, False,
-                 GrabModeAsync, GrabModeAsync);
+        XGrabKey(display, static_cast<int>(keycode), modifiers | kIgnoredMasks[i], root, False, GrabModeAsync,
+                 GrabModeAsync);
     }
     XSync(display, False);
     XSetErrorHandler(g_previous_handler.load());
@@ -184,8 +182,9 @@ Status X11GlobalShortcut::register_shortcut(const Shortcut& shortcut) {
     for (std::size_t i = 0; i < serials.size(); ++i) {
         bool failed = false;
         for (const auto& error : errors) failed = failed || error.serial == serials[i];
-        if (!failed) XUngrabKey(m_display, static_cast<int>(keycode), modifiers | kIgnoredMasks[i],
-                                DefaultRootWindow(m_display));
+        if (!failed)
+            XUngrabKey(m_display, static_cast<int>(keycode), modifiers | kIgnoredMasks[i],
+                       DefaultRootWindow(m_display));
     }
     XSync(m_display, False);
 

@@ -44,8 +44,7 @@ std::optional<std::filesystem::path> config_home() {
     return std::nullopt;
 }
 
-std::map<std::string, std::filesystem::path> parse_user_dirs(std::string_view text,
-                                                             const std::filesystem::path& home) {
+std::map<std::string, std::filesystem::path> parse_user_dirs(std::string_view text, const std::filesystem::path& home) {
     std::map<std::string, std::filesystem::path> folders;
     std::istringstream lines{std::string(text)};
     std::string line;

@@ -5,10 +5,10 @@
 #include <map>
 #include <optional>
 #include <span>
-#include <utility>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/user_folders.h"
 
@@ -38,7 +38,6 @@ std::vector<std::optional<std::filesystem::path>> xdg_user_folders(
 /// Reads the assignments of a user-dirs.dirs file (XDG_DESKTOP_DIR="$HOME/Desktop" ...). Only the
 /// two forms the format allows are taken: "$HOME/..." and an absolute path; anything else is
 /// skipped. Keys are the variable names.
-std::map<std::string, std::filesystem::path> parse_user_dirs(std::string_view text,
-                                                             const std::filesystem::path& home);
+std::map<std::string, std::filesystem::path> parse_user_dirs(std::string_view text, const std::filesystem::path& home);
 
 }  // namespace zoralt
