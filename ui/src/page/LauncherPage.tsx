@@ -38,6 +38,7 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
   const query = launcher.query.value;
   const selectedIndex = launcher.selectedIndex.value;
   const image = launcher.clipboardImage.value;
+  const viewError = launcher.viewError.value ?? undefined;
   const selectIndex = (index: number) => (launcher.selectedIndex.value = index);
 
   return (
@@ -72,8 +73,9 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
               selectedIndex={selectedIndex}
               searchQuery={query}
               onCopy={(entry) => void launcher.copyAndHide(entry.content).catch(reportFailure)}
-              onDelete={(id) => void launcher.deleteClipboardEntry(id).catch(reportFailure)}
-              onClearAll={() => void launcher.clearClipboardHistory().catch(reportFailure)}
+              onDelete={(id) => void launcher.deleteClipboardEntry(id)}
+              onClearAll={() => void launcher.clearClipboardHistory()}
+              errorText={viewError}
               onSaveAsSnippet={(entry) => launcher.saveEntryAsSnippet(entry)}
               onSelectIndex={selectIndex}
             />
@@ -85,7 +87,8 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
               searchQuery={query}
               onCopy={(snippet) => void launcher.copyAndHide(snippet.content).catch(reportFailure)}
               onEdit={(snippet) => launcher.editSnippet(snippet)}
-              onDelete={(id) => void launcher.deleteSnippet(id).catch(reportFailure)}
+              onDelete={(id) => void launcher.deleteSnippet(id)}
+              errorText={viewError}
               onNewSnippet={() => launcher.newSnippet()}
               onSelectIndex={selectIndex}
             />

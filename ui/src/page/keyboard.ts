@@ -4,18 +4,36 @@ import type { Launcher } from './launcher';
 export interface KeyPress {
   key: string;
   shiftKey: boolean;
+  /** Where the key was pressed: normally the search field. */
+  target?: EventTarget | null;
   preventDefault(): void;
 }
 
 interface KeyRow {
   keys: readonly string[];
-  when?: (launcher: Launcher) => boolean;
+  when?: (launcher: Launcher, press: KeyPress) => boolean;
   /** Whether the web view's own handling of the key is suppressed. */
   suppress: boolean;
   run: (launcher: Launcher, press: KeyPress) => void;
 }
 
 const listNotEmpty = (launcher: Launcher) => launcher.currentLength.value > 0;
+
+/**
+ * Whether Delete would change the text of the field it was pressed in: a selection to remove, or
+ * text after the caret. Only where it would change nothing does it act on the list.
+ */
+export function deleteEditsField(target: EventTarget | null | undefined): boolean {
+  if (!(target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement)) return false;
+  const { selectionStart, selectionEnd, value } = target;
+  // Fields without a caret (a checkbox) have no text for Delete to change.
+  if (selectionStart === null || selectionEnd === null) return false;
+  return selectionStart !== selectionEnd || selectionEnd < value.length;
+}
+
+/** The clipboard and snippet views have cards to delete; the search list has none. */
+const cardToDelete = (launcher: Launcher, press: KeyPress) =>
+  launcher.mode.value !== 'search' && listNotEmpty(launcher) && !deleteEditsField(press.target);
 
 // Acting on a row may fail (a copy the clipboard refuses, a file that no longer opens); the
 // window then stays open and the failure goes to the console.
@@ -31,6 +49,8 @@ export const KEY_TABLE: readonly KeyRow[] = [
     suppress: true,
     run: (launcher, press) => void launcher.executeSelection(press.shiftKey).catch(reportFailure),
   },
+  // A failed delete is shown in the view by the page itself; the promise never rejects.
+  { keys: ['Delete'], when: cardToDelete, suppress: true, run: (launcher) => void launcher.deleteSelection() },
   { keys: ['Escape'], when: (launcher) => launcher.query.value !== '', suppress: false, run: (launcher) => launcher.clearQuery() },
   {
     keys: ['Escape'],
@@ -53,7 +73,7 @@ export function handleKey(launcher: Launcher, press: KeyPress): boolean {
   if (MODIFIER_KEYS.has(press.key)) press.preventDefault();
   // An open dialog owns the keyboard: Tab, Enter and Escape act inside it.
   if (launcher.settingsOpen.value || launcher.editorOpen.value) return false;
-  const row = KEY_TABLE.find((candidate) => candidate.keys.includes(press.key) && (candidate.when?.(launcher) ?? true));
+  const row = KEY_TABLE.find((candidate) => candidate.keys.includes(press.key) && (candidate.when?.(launcher, press) ?? true));
   if (!row) return false;
   if (row.suppress) press.preventDefault();
   row.run(launcher, press);

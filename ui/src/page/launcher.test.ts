@@ -231,6 +231,131 @@ describe('keys', () => {
   });
 });
 
+describe('Delete in the clipboard and snippet views', () => {
+  const entry = (id: string): ClipboardItem => ({ id, content: id, preview: id, item_type: 'Text', copied_at: 0, char_count: 1, line_count: 1 });
+  const snippet = (id: string): SnippetItem => ({ id, title: id, trigger: `!${id}`, content: id, created_at: 1 });
+
+  /** The search field as the page has it: its text, with the caret or a selection in it. */
+  function field(text: string, start = text.length, end = start): HTMLInputElement {
+    const input = document.createElement('input');
+    input.type = 'text';
+    input.value = text;
+    input.setSelectionRange(start, end);
+    return input;
+  }
+  const deleteIn = (target: EventTarget | null) => ({ key: 'Delete', shiftKey: false, target, preventDefault: vi.fn() });
+
+  async function showList(mode: 'clipboard' | 'snippets', query: string, selected: number) {
+    launcher.selectMode(mode);
+    // Entering the view reloads its list; the lists below replace that answer.
+    await vi.advanceTimersByTimeAsync(0);
+    launcher.clipboardHistory.value = ['ab1', 'ab2', 'cd3'].map(entry);
+    launcher.snippets.value = ['ab1', 'ab2', 'cd3'].map(snippet);
+    launcher.query.value = query;
+    launcher.selectedIndex.value = selected;
+  }
+
+  it.each([
+    ['the caret at the end of the filter', 'ab2', 'clipboard', 'ab', 1, field('ab')],
+    ['an empty field', 'cd3', 'clipboard', '', 2, field('')],
+    ['the focus outside any text field', 'ab1', 'clipboard', '', 0, document.body],
+    ['the caret at the end, in the snippets', 'ab2', 'snippets', 'ab', 1, field('ab')],
+    ['the caret inside the filter', undefined, 'clipboard', 'ab', 1, field('ab', 1)],
+    ['the caret at the start', undefined, 'snippets', 'ab', 0, field('ab', 0)],
+    ['text selected up to the end', undefined, 'clipboard', 'ab', 1, field('ab', 0, 2)],
+    ['no card left by the filter', undefined, 'clipboard', 'zz', 0, field('zz')],
+    ['no card left by the filter, in the snippets', undefined, 'snippets', 'zz', 0, field('zz')],
+  ] as const)('with %s, deletes %j', async (_case, deleted, mode, query, selected, target) => {
+    await showList(mode, query, selected);
+    const press = deleteIn(target);
+    const taken = handleKey(launcher, press);
+    const removeCommand = mode === 'clipboard' ? backend.deleteClipboardItem : backend.deleteSnippet;
+    if (deleted === undefined) {
+      // Left to the field, which edits its text as usual.
+      expect(taken).toBe(false);
+      expect(press.preventDefault).not.toHaveBeenCalled();
+      expect(removeCommand).not.toHaveBeenCalled();
+    } else {
+      expect(taken).toBe(true);
+      expect(removeCommand).toHaveBeenCalledExactlyOnceWith(deleted);
+    }
+    expect(backend.deleteClipboardItem.mock.calls.length + backend.deleteSnippet.mock.calls.length).toBe(deleted ? 1 : 0);
+  });
+
+  it('leaves Delete to the field in search mode', () => {
+    launcher.query.value = 'abc';
+    expect(handleKey(launcher, deleteIn(field('abc')))).toBe(false);
+    expect(backend.deleteClipboardItem).not.toHaveBeenCalled();
+    expect(backend.deleteSnippet).not.toHaveBeenCalled();
+  });
+
+  it('selects the new last card after deleting the last one, without asking', async () => {
+    await showList('clipboard', '', 2);
+    backend.getClipboardHistory.mockResolvedValue(['ab1', 'ab2'].map(entry));
+    handleKey(launcher, deleteIn(field('')));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(backend.deleteClipboardItem).toHaveBeenCalledExactlyOnceWith('cd3');
+    expect(launcher.clipboardHistory.value.map((item) => item.id)).toEqual(['ab1', 'ab2']);
+    expect(launcher.selectedIndex.value).toBe(1);
+  });
+});
+
+describe('a failed delete or clear', () => {
+  const entry = (id: string): ClipboardItem => ({ id, content: id, preview: id, item_type: 'Text', copied_at: 0, char_count: 1, line_count: 1 });
+  const diskFull = 'Failed to write zor_clipboard.json: No space left on device';
+
+  beforeEach(async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    launcher.selectMode('clipboard');
+    await vi.advanceTimersByTimeAsync(0);
+    launcher.clipboardHistory.value = [entry('a'), entry('b')];
+    launcher.snippets.value = [{ id: 's', title: 'Mail', trigger: '!mail', content: 'a@b', created_at: 1 }];
+  });
+
+  it.each([
+    ['deleting an entry', (l: Launcher) => l.deleteClipboardEntry('a'), 'deleteClipboardItem'],
+    ['clearing the history', (l: Launcher) => l.clearClipboardHistory(), 'clearClipboardHistory'],
+    ['deleting a snippet', (l: Launcher) => l.deleteSnippet('s'), 'deleteSnippet'],
+  ] as const)('when %s, shows the backend\'s words and keeps the list', async (_case, act, command) => {
+    backend[command].mockRejectedValue(diskFull);
+    await act(launcher);
+    expect(launcher.viewError.value).toBe(diskFull);
+    expect(launcher.clipboardHistory.value.map((item) => item.id)).toEqual(['a', 'b']);
+    expect(launcher.snippets.value.map((item) => item.id)).toEqual(['s']);
+  });
+
+  it('says what failed when the backend gave no text', async () => {
+    backend.clearClipboardHistory.mockRejectedValue(new Error('The launcher bridge is not available'));
+    await launcher.clearClipboardHistory();
+    expect(launcher.viewError.value).toBe('Failed to clear the clipboard history');
+  });
+
+  it.each([
+    ['typing', (l: Launcher) => (l.query.value = 'a')],
+    ['moving the selection', (l: Launcher) => l.moveSelection(1)],
+    ['switching the view', (l: Launcher) => l.cycleMode()],
+    ['opening the editor', (l: Launcher) => l.saveEntryAsSnippet(entry('a'))],
+    ['a delete that succeeds', (l: Launcher) => void l.deleteClipboardEntry('b')],
+  ])('is dismissed by %s', async (_case, next) => {
+    backend.deleteClipboardItem.mockRejectedValueOnce(diskFull);
+    await launcher.deleteClipboardEntry('a');
+    expect(launcher.viewError.value).toBe(diskFull);
+    next(launcher);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(launcher.viewError.value).toBeNull();
+  });
+
+  it('is not shown in another view when its answer arrives after the user left', async () => {
+    let refuse!: (error: string) => void;
+    backend.deleteClipboardItem.mockReturnValue(new Promise((_done, fail) => (refuse = fail)));
+    const deleting = launcher.deleteClipboardEntry('a');
+    launcher.selectMode('snippets');
+    refuse(diskFull);
+    await deleting;
+    expect(launcher.viewError.value).toBeNull();
+  });
+});
+
 describe('executing the selection', () => {
   async function searchFor(query: string, files: SearchResult[] = []) {
     backend.searchComputer.mockResolvedValue(files);
@@ -373,14 +498,15 @@ describe('clipboard and snippet operations', () => {
     expect(backend.clearClipboardHistory).toHaveBeenCalledTimes(1);
     expect(launcher.clipboardHistory.value).toEqual([]);
 
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     launcher.clipboardHistory.value = [entry('a')];
     backend.clearClipboardHistory.mockRejectedValue('disk full');
-    await expect(launcher.clearClipboardHistory()).rejects.toBe('disk full');
+    await launcher.clearClipboardHistory();
     backend.deleteClipboardItem.mockRejectedValue('disk full');
-    await expect(launcher.deleteClipboardEntry('a')).rejects.toBe('disk full');
+    await launcher.deleteClipboardEntry('a');
     backend.deleteSnippet.mockRejectedValue('disk full');
     launcher.snippets.value = [snippet];
-    await expect(launcher.deleteSnippet('s1')).rejects.toBe('disk full');
+    await launcher.deleteSnippet('s1');
     expect(launcher.clipboardHistory.value.map((item) => item.id)).toEqual(['a']);
     expect(launcher.snippets.value).toEqual([snippet]);
     expect(backend.getClipboardHistory).not.toHaveBeenCalled();

@@ -36,6 +36,14 @@ export function filterClipboard(history: ClipboardItem[], query: string): Clipbo
   return history.filter((item) => item.content.toLowerCase().includes(f) || item.item_type.toLowerCase().includes(f));
 }
 
+/**
+ * What a failed delete or clear says in its view: the backend's own words when it gave a text
+ * (a full or read-only disk), else the general sentence.
+ */
+export function failureText(error: unknown, general: string): string {
+  return typeof error === 'string' && error.trim() !== '' ? error : general;
+}
+
 /** The snippets whose trigger, title or content contains the filter. */
 export function filterSnippets(snippets: SnippetItem[], query: string): SnippetItem[] {
   const f = query.trim().toLowerCase();
@@ -67,6 +75,11 @@ export class Launcher {
   readonly editorOpen = signal(false);
   readonly editingSnippet = signal<SnippetItem | null>(null);
   readonly editorInitialContent = signal('');
+  /**
+   * Why the last delete or clear in the current view failed, until the next action there: typing,
+   * moving, switching the view or acting on a card dismisses it.
+   */
+  readonly viewError = signal<string | null>(null);
 
   /** Installed by the search header: focus the field on the next tick, selecting its text. */
   focusSearch: (selectAll?: boolean) => void = () => {};
@@ -123,7 +136,10 @@ export class Launcher {
       effect(() => {
         this.mode.value;
         this.query.value;
-        untracked(() => this.watchQuery());
+        untracked(() => {
+          this.viewError.value = null;
+          this.watchQuery();
+        });
       }),
       effect(() => {
         const length = this.currentLength.value;
@@ -187,6 +203,7 @@ export class Launcher {
   }
 
   moveSelection(step: 1 | -1): void {
+    this.viewError.value = null;
     this.selectedIndex.value = stepSelection(this.selectedIndex.value, this.currentLength.value, step);
     this.scrollSelectedIntoView();
   }
@@ -227,15 +244,19 @@ export class Launcher {
     return this.backend.openUrl(url);
   }
 
-  /** A failed delete leaves the list as it was. */
+  /** A failed delete leaves the list as it was and says why in the view. */
   async deleteClipboardEntry(id: string): Promise<void> {
-    await this.backend.deleteClipboardItem(id);
-    await this.reloadClipboardHistory();
+    await this.changeList('Failed to delete the clipboard entry', async () => {
+      await this.backend.deleteClipboardItem(id);
+      await this.reloadClipboardHistory();
+    });
   }
 
   async clearClipboardHistory(): Promise<void> {
-    await this.backend.clearClipboardHistory();
-    this.clipboardHistory.value = [];
+    await this.changeList('Failed to clear the clipboard history', async () => {
+      await this.backend.clearClipboardHistory();
+      this.clipboardHistory.value = [];
+    });
   }
 
   saveEntryAsSnippet(entry: ClipboardItem): void {
@@ -270,8 +291,22 @@ export class Launcher {
   }
 
   async deleteSnippet(id: string): Promise<void> {
-    await this.backend.deleteSnippet(id);
-    await this.reloadSnippets();
+    await this.changeList('Failed to delete the snippet', async () => {
+      await this.backend.deleteSnippet(id);
+      await this.reloadSnippets();
+    });
+  }
+
+  /** Delete with nothing left to delete in the field: the selected card goes, if there is one. */
+  async deleteSelection(): Promise<void> {
+    const index = this.selectedIndex.value;
+    if (this.mode.value === 'clipboard') {
+      const entry = this.clipboardList.value[index];
+      if (entry) await this.deleteClipboardEntry(entry.id);
+    } else if (this.mode.value === 'snippets') {
+      const snippet = this.snippetsList.value[index];
+      if (snippet) await this.deleteSnippet(snippet.id);
+    }
   }
 
   /** Enter: act on the selected row of the current mode. A failure leaves the window open. */
@@ -310,6 +345,7 @@ export class Launcher {
   }
 
   async copyAndHide(content: string): Promise<void> {
+    this.viewError.value = null;
     await this.backend.copyToClipboard(content);
     await this.hide();
   }
@@ -365,8 +401,23 @@ export class Launcher {
     if (filter !== undefined) await this.loadProcesses(filter, this.generation);
   }
 
+  // The user can act on a failed change (free space, fix the folder's rights, try again), so it
+  // is shown rather than only logged. An answer that arrives after the user has left the view is
+  // not shown in another one.
+  private async changeList(general: string, change: () => Promise<void>): Promise<void> {
+    const mode = this.mode.value;
+    this.viewError.value = null;
+    try {
+      await change();
+    } catch (error) {
+      console.error(`${general}:`, error);
+      if (this.mode.value === mode) this.viewError.value = failureText(error, general);
+    }
+  }
+
   private openEditor(snippet: SnippetItem | null, initialContent: string): void {
     batch(() => {
+      this.viewError.value = null;
       this.editingSnippet.value = snippet;
       this.editorInitialContent.value = initialContent;
       this.editorOpen.value = true;

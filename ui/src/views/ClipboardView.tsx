@@ -2,6 +2,7 @@ import type { ClipboardItem } from '../backend';
 import { EmptyState } from '../common/EmptyState';
 import { ClipboardCard } from './ClipboardCard';
 import { keepFieldFocus } from './cardEvents';
+import { ViewError } from './ViewError';
 
 export interface ClipboardViewProps {
   /** The clipboard list, already filtered by the page. */
@@ -13,10 +14,12 @@ export interface ClipboardViewProps {
   onClearAll: () => void;
   onSaveAsSnippet: (item: ClipboardItem) => void;
   onSelectIndex: (index: number) => void;
+  /** Why the last delete or clear failed, shown until the page dismisses it. */
+  errorText?: string;
 }
 
 export function ClipboardView(props: ClipboardViewProps) {
-  const { items, selectedIndex, searchQuery } = props;
+  const { items, selectedIndex, searchQuery, errorText } = props;
   if (items.length === 0) {
     return searchQuery !== '' ? (
       <EmptyState icon="📋" title={`No clipboard matches for "${searchQuery}"`} subtitle="Try searching for different keywords" />
@@ -42,6 +45,7 @@ export function ClipboardView(props: ClipboardViewProps) {
           🗑️ Clear History
         </button>
       </div>
+      {errorText && <ViewError text={errorText} />}
       <div class="card-list scroll-area" role="listbox" aria-label="Clipboard history">
         {items.map((item, index) => (
           <ClipboardCard

@@ -7,11 +7,11 @@ const snippet = (id: string, title: string, trigger: string, content: string): S
 const mail = snippet('m', 'Work Email', '!email', 'me@work.example');
 const zoom = snippet('z', 'Zoom', '!zoom', 'https://zoom.example/j/1');
 
-function show(snippets: SnippetItem[], searchQuery = '', selectedIndex = 0) {
+function show(snippets: SnippetItem[], searchQuery = '', selectedIndex = 0, errorText?: string) {
   const handlers = { onCopy: vi.fn(), onEdit: vi.fn(), onDelete: vi.fn(), onNewSnippet: vi.fn(), onSelectIndex: vi.fn() };
   const host = document.createElement('div');
   document.body.append(host);
-  render(h(SnippetsView, { snippets, selectedIndex, searchQuery, ...handlers }), host);
+  render(h(SnippetsView, { snippets, selectedIndex, searchQuery, errorText, ...handlers }), host);
   const cards = Array.from(host.querySelectorAll<HTMLElement>('.view-card'));
   return { host, cards, ...handlers };
 }
@@ -36,6 +36,15 @@ describe('snippets view', () => {
     expect(onCopy).not.toHaveBeenCalled();
     cards[0].click();
     expect(onCopy).toHaveBeenCalledExactlyOnceWith(mail);
+  });
+
+  it('shows why a delete failed, as text, above the cards', () => {
+    const { host } = show([mail, zoom], '', 0, '<b>Failed</b> to write zor_snippets.json');
+    const line = host.querySelector('.view-error');
+    expect(line?.textContent).toBe('⚠ <b>Failed</b> to write zor_snippets.json');
+    expect(line?.getAttribute('role')).toBe('alert');
+    expect(host.querySelector('b')).toBeNull();
+    expect(show([mail]).host.querySelector('.view-error')).toBeNull();
   });
 
   it('shows markup in a snippet as characters, with the full content as the tooltip', () => {

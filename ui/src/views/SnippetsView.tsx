@@ -3,6 +3,7 @@ import { EmptyState } from '../common/EmptyState';
 import { filterSnippets } from '../page/launcher';
 import { keepFieldFocus } from './cardEvents';
 import { SnippetCard } from './SnippetCard';
+import { ViewError } from './ViewError';
 
 export interface SnippetsViewProps {
   /** All held snippets; the view filters them with the page's rule, so its rows match the keys. */
@@ -14,10 +15,12 @@ export interface SnippetsViewProps {
   onDelete: (id: string) => void;
   onNewSnippet: () => void;
   onSelectIndex: (index: number) => void;
+  /** Why the last delete failed, shown until the page dismisses it. */
+  errorText?: string;
 }
 
 export function SnippetsView(props: SnippetsViewProps) {
-  const { selectedIndex, searchQuery } = props;
+  const { selectedIndex, searchQuery, errorText } = props;
   const snippets = filterSnippets(props.snippets, searchQuery);
   return (
     <div class="view">
@@ -33,6 +36,7 @@ export function SnippetsView(props: SnippetsViewProps) {
           + New Snippet
         </button>
       </div>
+      {errorText && <ViewError text={errorText} />}
       {snippets.length === 0 ? (
         searchQuery !== '' ? (
           <EmptyState icon="✂️" title={`No snippets match "${searchQuery}"`} subtitle="Try searching for a different trigger" />

@@ -1,0 +1,8 @@
+/** A failed change in the clipboard or snippets view, in the backend's words. */
+export function ViewError({ text }: { text: string }) {
+  return (
+    <div class="view-error" role="alert">
+      ⚠ {text}
+    </div>
+  );
+}
