@@ -5,7 +5,7 @@ import fc from 'fast-check';
 import { describe, expect, it, vi } from 'vitest';
 import { type SnippetItem, backend } from '../backend';
 import { calculate, formatCalcResult, parseColor, parseTimestamp } from '../converters';
-import { awkwardCharacters } from '../converters/seededRandom';
+import { anyText, awkwardCharacters, unitsOf } from '../testing/arbitraries';
 import type { ResultItem } from '../results/resultItem';
 import { getInstantClientActions } from './instantActions';
 
@@ -32,13 +32,6 @@ const snippets: SnippetItem[] = [
 const noop = (): void => {};
 const build = (query: string): ResultItem[] => getInstantClientActions(query, snippets, noop, noop, noop);
 
-const unitsOf = (alphabet: string): fc.Arbitrary<string> => fc.constantFrom(...alphabet.split(''));
-const anyCodeUnit = fc.integer({ min: 0, max: 0xffff }).map((unit) => String.fromCharCode(unit));
-const anyText = fc.oneof(
-  fc.string({ unit: 'binary', maxLength: 40 }),
-  fc.string({ unit: anyCodeUnit, maxLength: 40 }),
-  fc.string({ unit: unitsOf(awkwardCharacters), maxLength: 40 }),
-);
 /** The characters the value parsers read, and the awkward ones. */
 const nearText = fc.string({
   unit: unitsOf('0123456789abcdef.+-*/^()%#,:/TZ []{}"' + awkwardCharacters),

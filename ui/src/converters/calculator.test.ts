@@ -1,6 +1,5 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { calculate, formatCalcResult } from './calculator';
-import { type Random, seededRandom } from './seededRandom';
 
 function written(text: string): string | undefined {
   const value = calculate(text);
@@ -82,117 +81,19 @@ describe('calculator', () => {
   });
 });
 
-// An expression tree, printed with random spacing and optional extra parentheses, and evaluated
-// directly: the parser must agree with the tree on every printing.
-type Expr =
-  | { kind: 'number'; text: string; value: number }
-  | { kind: 'unary'; sign: '+' | '-'; operand: Expr }
-  | { kind: 'binary'; operator: '+' | '-' | '*' | '/' | '%' | '**'; left: Expr; right: Expr };
-
-function randomNumber(random: Random): Expr {
-  const whole = String(random.int(100));
-  const text = random.pick([whole, `${whole}.${random.int(100)}`, `.${random.int(10)}5`, `${whole}%`]);
-  const value = text.endsWith('%') ? Number(text.slice(0, -1)) / 100 : Number(text);
-  return { kind: 'number', text, value };
-}
-
-function randomExpr(random: Random, depth: number): Expr {
-  const choice = depth <= 0 ? 0 : random.int(4);
-  if (choice === 0) return randomNumber(random);
-  if (choice === 1) return { kind: 'unary', sign: random.pick(['+', '-'] as const), operand: randomExpr(random, depth - 1) };
-  const operator = random.pick(['+', '-', '*', '/', '%', '**'] as const);
-  return { kind: 'binary', operator, left: randomExpr(random, depth - 1), right: randomExpr(random, depth - 1) };
-}
-
-function level(expr: Expr): number {
-  if (expr.kind === 'number') return 5;
-  if (expr.kind === 'unary') return 3;
-  return { '+': 1, '-': 1, '*': 2, '/': 2, '%': 2, '**': 4 }[expr.operator];
-}
-
-function valueOf(expr: Expr): number {
-  if (expr.kind === 'number') return expr.value;
-  if (expr.kind === 'unary') return expr.sign === '-' ? -valueOf(expr.operand) : valueOf(expr.operand);
-  const left = valueOf(expr.left);
-  const right = valueOf(expr.right);
-  switch (expr.operator) {
-    case '+':
-      return left + right;
-    case '-':
-      return left - right;
-    case '*':
-      return left * right;
-    case '/':
-      return left / right;
-    case '%':
-      return left % right;
-    case '**':
-      return Math.pow(left, right);
-  }
-}
-
-function join(random: Random, left: string, right: string): string {
-  // Blanks are optional between tokens, except where they keep two tokens apart: "- -", "5 %".
-  const needed = /[+-]$/.test(left) && left.at(-1) === right[0];
-  const percentAfterDigit = /\d$/.test(left) && right.startsWith('%');
-  const blanks = needed || percentAfterDigit ? ' ' : random.pick(['', '', ' ', '  ', '\t']);
-  return left + blanks + right;
-}
-
-function print(random: Random, expr: Expr): string {
-  const wrap = (child: Expr, needsParentheses: boolean): string => {
-    const text = print(random, child);
-    return needsParentheses || random.int(8) === 0 ? join(random, join(random, '(', text), ')') : text;
-  };
-  if (expr.kind === 'number') return expr.text;
-  if (expr.kind === 'unary') return join(random, expr.sign, wrap(expr.operand, level(expr.operand) < 5));
-  const own = level(expr);
-  const power = expr.operator === '**';
-  const left = wrap(expr.left, level(expr.left) < own || (power && level(expr.left) <= own));
-  const right = wrap(expr.right, level(expr.right) < own || (!power && level(expr.right) === own));
-  const operator = power ? random.pick(['**', '^']) : expr.operator;
-  return join(random, join(random, left, operator), right);
-}
-
-describe('calculator properties', () => {
-  afterEach(() => {
-    vi.restoreAllMocks();
-  });
-
-  it('agrees with the expression it was printed from, without evaluating code', () => {
-    const evalSpy = vi.spyOn(globalThis, 'eval');
-    const random = seededRandom(20261216);
-    for (let i = 0; i < 3000; i++) {
-      const expr = randomExpr(random, random.int(6));
-      const text = print(random, expr);
-      const expected = valueOf(expr);
-      const hasOperator = /[+\-*/^%]/.test(text);
-      expect(calculate(text), text).toBe(hasOperator && Number.isFinite(expected) ? expected : undefined);
-    }
-    expect(evalSpy).not.toHaveBeenCalled();
-  });
-
-  it('never throws on arbitrary text over its own alphabet', () => {
-    const random = seededRandom(7);
-    for (let i = 0; i < 5000; i++) {
-      const text = random.text('0123456789.+-*/^()% \t', 24);
-      expect(() => calculate(text), text).not.toThrow();
-    }
-  });
-
-  it('handles 100 kB of nesting or repetition in linear time', () => {
-    const depth = 50_000;
-    const cases: Array<[string, number | undefined]> = [
-      ['('.repeat(depth) + '1+1' + ')'.repeat(depth), 2],
-      ['('.repeat(depth) + '1+1', undefined],
-      ['1+'.repeat(depth) + '1', depth + 1],
-      ['- '.repeat(depth) + '1', 1],
-      ['1^'.repeat(depth) + '2', 1],
-      ['1'.repeat(100_000) + '%', undefined],
-      ['9'.repeat(100_000) + '-1', undefined],
-    ];
-    const started = performance.now();
-    for (const [text, expected] of cases) expect(calculate(text)).toBe(expected);
-    expect(performance.now() - started).toBeLessThan(2000);
+describe('calculator on long input', () => {
+  const depth = 50_000;
+  it.each([
+    ['nesting', '('.repeat(depth) + '1+1' + ')'.repeat(depth), 2],
+    ['nesting left open', '('.repeat(depth) + '1+1', undefined],
+    ['a long sum', '1+'.repeat(depth) + '1', depth + 1],
+    ['a long run of signs', '- '.repeat(depth) + '1', 1],
+    ['a tower of powers', '1^'.repeat(depth) + '2', 1],
+    ['a long percentage', '1'.repeat(100_000) + '%', undefined],
+    ['a number beyond the largest double', '9'.repeat(100_000) + '-1', undefined],
+  ])('reads %s of 100 kB with a few steps per character', (_case, text, value) => {
+    let steps = 0;
+    expect(calculate(text, () => steps++)).toBe(value);
+    expect(steps).toBeLessThanOrEqual(3 * text.length + 3);
   });
 });

@@ -26,20 +26,30 @@ function isDigit(character: string | undefined): boolean {
   return character !== undefined && character >= '0' && character <= '9';
 }
 
-function tokenize(source: string): Token[] | undefined {
+/** Called once per unit of work: per character read and per operator applied or unwound. */
+type Step = () => void;
+
+function tokenize(source: string, step: Step): Token[] | undefined {
   const tokens: Token[] = [];
   let i = 0;
   while (i < source.length) {
+    step();
     const character = source[i];
     if (whitespace.test(character)) {
       i++;
     } else if (isDigit(character) || (character === '.' && isDigit(source[i + 1]))) {
       const start = i;
-      while (isDigit(source[i])) i++;
+      while (isDigit(source[i])) {
+        step();
+        i++;
+      }
       const integerDigits = i - start;
       if (source[i] === '.') {
         i++;
-        while (isDigit(source[i])) i++;
+        while (isDigit(source[i])) {
+          step();
+          i++;
+        }
       }
       // 0 alone is fine, but 007 is not a number anyone means.
       if (integerDigits > 1 && character === '0') return undefined;
@@ -91,12 +101,13 @@ function apply(operator: BinaryOperator, left: number, right: number): number {
   }
 }
 
-function evaluate(tokens: Token[]): number | undefined {
+function evaluate(tokens: Token[], step: Step): number | undefined {
   const values: number[] = [];
   const pending: PendingOperator[] = [];
 
   // The state machine below guarantees enough values for every operator it reduces.
   const reduceTop = (): void => {
+    step();
     const top = pending.pop();
     if (top?.kind === 'unary') {
       const operand = values.pop() as number;
@@ -115,6 +126,7 @@ function evaluate(tokens: Token[]): number | undefined {
 
   let expectOperand = true;
   for (const token of tokens) {
+    step();
     if (expectOperand) {
       if (token.kind === 'number') {
         values.push(token.value);
@@ -151,14 +163,17 @@ function evaluate(tokens: Token[]): number | undefined {
   return values[0];
 }
 
-/** The value of an arithmetic query, or undefined when the text is not one or has no finite value. */
-export function calculate(text: string): number | undefined {
+/**
+ * The value of an arithmetic query, or undefined when the text is not one or has no finite value.
+ * `onStep` lets a test count the parser's work instead of timing it.
+ */
+export function calculate(text: string, onStep: Step = () => {}): number | undefined {
   const source = text.trim();
   if (!allowedCharacters.test(source) || !/\d/.test(source) || !operatorCharacter.test(source)) {
     return undefined;
   }
-  const tokens = tokenize(source.replaceAll('^', '**'));
-  const value = tokens && evaluate(tokens);
+  const tokens = tokenize(source.replaceAll('^', '**'), onStep);
+  const value = tokens && evaluate(tokens, onStep);
   return value !== undefined && Number.isFinite(value) ? value : undefined;
 }
 

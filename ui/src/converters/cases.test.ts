@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { convertCases } from './cases';
-import { awkwardCharacters, seededRandom } from './seededRandom';
 
 describe('convertCases', () => {
   it.each([
@@ -18,16 +17,5 @@ describe('convertCases', () => {
     ['_-.', '_-.', '_-.', '', '', '', ''],
   ])('%j', (input, uppercase, lowercase, camelCase, snakeCase, kebabCase, titleCase) => {
     expect(convertCases(input)).toEqual({ uppercase, lowercase, camelCase, snakeCase, kebabCase, titleCase });
-  });
-
-  it('never throws and stays linear on hostile text', () => {
-    const random = seededRandom(42);
-    for (let i = 0; i < 3000; i++) {
-      const text = random.text('aZ_-. ' + awkwardCharacters, 30);
-      expect(() => convertCases(text), text).not.toThrow();
-    }
-    const started = performance.now();
-    for (const text of ['aB'.repeat(50_000), '_-.'.repeat(33_000) + 'x', ' '.repeat(100_000) + 'x']) convertCases(text);
-    expect(performance.now() - started).toBeLessThan(2000);
   });
 });

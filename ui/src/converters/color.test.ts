@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { parseColor } from './color';
-import { awkwardCharacters, seededRandom } from './seededRandom';
 
 describe('parseColor', () => {
   it.each([
@@ -64,26 +63,5 @@ describe('parseColor', () => {
     const color = parseColor(input);
     expect(color?.hex).toBe(hex);
     expect(color?.a).toBe(alpha);
-  });
-
-  it('never throws and stays linear on hostile text', () => {
-    const random = seededRandom(360);
-    const alphabet = 'rgbahslcmykv#0123456789abcdef(),/%. \t' + awkwardCharacters;
-    for (let i = 0; i < 5000; i++) {
-      const text = random.text(alphabet, 30);
-      expect(() => parseColor(text), text).not.toThrow();
-    }
-    const blanks = ' '.repeat(50_000);
-    const started = performance.now();
-    for (const text of [
-      `rgb(1${blanks}2${blanks}3${blanks}x`,
-      `rgba(1,2,3,${'.'.repeat(100_000)}`,
-      `hsl(${'1,'.repeat(50_000)})`,
-      `cmyk(${'%'.repeat(100_000)}`,
-      '#'.repeat(100_000),
-    ]) {
-      expect(parseColor(text)).toBeUndefined();
-    }
-    expect(performance.now() - started).toBeLessThan(2000);
   });
 });

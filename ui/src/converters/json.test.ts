@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { prettifyJson } from './json';
-import { seededRandom } from './seededRandom';
 
 describe('prettifyJson', () => {
   it.each([
@@ -20,17 +19,5 @@ describe('prettifyJson', () => {
     ['[1] // note', undefined],
   ])('%j gives %j', (input, expected) => {
     expect(prettifyJson(input)).toBe(expected);
-  });
-
-  it('never throws, however deep or broken the text', () => {
-    const random = seededRandom(8259);
-    for (let i = 0; i < 3000; i++) {
-      const text = '[' + random.text('[]{}",:0123456789.eE-+ \\ntrufalsn', 30);
-      expect(() => prettifyJson(text), text).not.toThrow();
-    }
-    const started = performance.now();
-    expect(() => prettifyJson('['.repeat(50_000) + ']'.repeat(50_000))).not.toThrow();
-    expect(prettifyJson('{"a":' + '['.repeat(50_000))).toBeUndefined();
-    expect(performance.now() - started).toBeLessThan(2000);
   });
 });

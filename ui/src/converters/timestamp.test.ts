@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { parseTimestamp } from './timestamp';
-import { awkwardCharacters, seededRandom } from './seededRandom';
 
 const now = Date.UTC(2026, 11, 16, 11, 0, 0, 250);
 
@@ -95,19 +94,5 @@ describe('parseTimestamp', () => {
       if (zone === undefined) delete process.env.TZ;
       else process.env.TZ = zone;
     }
-  });
-
-  it('never throws and stays linear on hostile text', () => {
-    const random = seededRandom(1970);
-    const alphabet = '0123456789-/:.+TZtz ' + awkwardCharacters;
-    for (let i = 0; i < 5000; i++) {
-      const text = random.text(alphabet, 32);
-      expect(() => parseTimestamp(text, now), text).not.toThrow();
-    }
-    const started = performance.now();
-    for (const text of ['-'.repeat(100_000), '2026-12-25T10:30:15.' + '1'.repeat(100_000) + 'x', '2026/'.repeat(20_000)]) {
-      expect(parseTimestamp(text, now)).toBeUndefined();
-    }
-    expect(performance.now() - started).toBeLessThan(2000);
   });
 });
