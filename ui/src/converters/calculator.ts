@@ -183,6 +183,11 @@ export function formatCalcResult(value: number): string {
   if (Number.isInteger(value)) return String(value);
   // toFixed rounds the exact binary value, ties away from zero, so 2.00005 (really just below the
   // tie) stays 2 where scaling by 10^4 first would give 2.0001.
-  const fixed = value.toFixed(4).replace(/0+$/, '').replace(/\.$/, '');
+  // A value that is not an integer is below 2^53, so the engine writes it with a point and four
+  // decimals, whose trailing zeros are dropped.
+  const [whole, decimals] = value.toFixed(4).split('.');
+  let kept = decimals;
+  while (kept.endsWith('0')) kept = kept.slice(0, -1);
+  const fixed = kept === '' ? whole : `${whole}.${kept}`;
   return fixed === '-0' ? '0' : fixed;
 }

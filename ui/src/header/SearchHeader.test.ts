@@ -1,4 +1,5 @@
 import { h, render } from 'preact';
+import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { browserImageReader } from './pastedImage';
 import { SearchHeader } from './SearchHeader';
@@ -67,5 +68,34 @@ describe('search header', () => {
     expect(props.onSelectMode).toHaveBeenCalledWith('search');
     host.querySelector<HTMLButtonElement>('[title="Clear search"]')!.click();
     expect(props.onQueryChange).toHaveBeenCalledWith('');
+  });
+
+  it('hands the page its controls once, and their clear reaches the handler of the latest drawing', async () => {
+    const onControls = vi.fn();
+    const host = document.createElement('div');
+    document.body.append(host);
+    const draw = (onQueryChange: (text: string) => void) =>
+      render(
+        h(SearchHeader, {
+          activeMode: 'search',
+          searchQuery: 'abc',
+          onQueryChange,
+          onSelectMode: vi.fn(),
+          onOpenSettings: vi.fn(),
+          onPasteImageData: vi.fn(),
+          onPasteImage: vi.fn(),
+          onControls: (controls) => onControls(controls),
+        }),
+        host,
+      );
+    const first = vi.fn();
+    const second = vi.fn();
+    // act runs the effects of each drawing before the next.
+    await act(() => draw(first));
+    await act(() => draw(second));
+    expect(onControls).toHaveBeenCalledTimes(1);
+    onControls.mock.calls[0][0].clear();
+    expect(second).toHaveBeenCalledExactlyOnceWith('');
+    expect(first).not.toHaveBeenCalled();
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useRef } from 'preact/hooks';
 import type { ClipboardImage } from '../backend';
 import { Spinner } from '../common/Spinner';
 import type { Mode } from '../page/launcher';
@@ -32,24 +32,28 @@ export interface SearchHeaderProps {
 export function SearchHeader(props: SearchHeaderProps) {
   const { activeMode, searchQuery, isLoading = false, onQueryChange, onSelectMode, onOpenSettings } = props;
   const field = useRef<HTMLInputElement>(null);
+  // The page hands new handlers on every drawing; the controls it keeps from the first must
+  // still reach the current ones.
+  const latest = useRef(props);
+  latest.current = props;
 
-  const focus = (selectAll = true) => {
+  const focus = useCallback((selectAll = true) => {
     setTimeout(() => {
       const input = field.current;
       if (!input) return;
       input.focus();
       if (selectAll) input.select();
     }, 0);
-  };
-  const clear = () => {
-    onQueryChange('');
+  }, []);
+  const clear = useCallback(() => {
+    latest.current.onQueryChange('');
     focus();
-  };
+  }, [focus]);
 
   useEffect(() => {
-    props.onControls?.({ focus, clear });
+    latest.current.onControls?.({ focus, clear });
     focus();
-  }, []);
+  }, [focus, clear]);
 
   const onPaste = (event: ClipboardEvent) => {
     const items = Array.from(event.clipboardData?.items ?? []);

@@ -1,4 +1,5 @@
 import { h, render } from 'preact';
+import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AppConfig } from '../backend';
 import { type Backend, Launcher } from '../page/launcher';
@@ -125,6 +126,19 @@ describe('settings view', () => {
     await settle();
     expect(second.host.querySelector('.version-badge')?.textContent).toBe('v1.0.5');
     expect(console.error).toHaveBeenCalledWith('Failed to load app version:', 'no version');
+  });
+
+  it('asks for the version once, though the page hands it a new function on every drawing', async () => {
+    const host = document.createElement('div');
+    document.body.append(host);
+    const asks = [vi.fn(async () => '2.3.4'), vi.fn(async () => '2.3.4')];
+    for (const getAppVersion of asks) {
+      const props = { config: launcher.config.value, onUpdateConfig: vi.fn(), onClose: vi.fn(), openUrl: vi.fn() };
+      // act runs the drawing's effects before it returns.
+      await act(() => render(h(SettingsView, { ...props, getAppVersion, about: aboutInfo({}) }), host));
+    }
+    expect(asks[0]).toHaveBeenCalledTimes(1);
+    expect(asks[1]).not.toHaveBeenCalled();
   });
 
   it('offers no publisher line and no links unless the build configured them', () => {

@@ -28,8 +28,11 @@ export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, o
   const [status, setStatus] = useState<Status>(null);
   const statusLine = useRef<HTMLDivElement>(null);
 
+  // The version is asked for once, when the view opens; the page hands a new function on every
+  // drawing, which must not ask again.
+  const askVersion = useRef(getAppVersion);
   useEffect(() => {
-    getAppVersion().then(
+    askVersion.current().then(
       (answer) => {
         if (answer) setVersion(answer);
       },
