@@ -23,7 +23,7 @@ const listNotEmpty = (launcher: Launcher) => launcher.currentLength.value > 0;
  * Whether Delete would change the text of the field it was pressed in: a selection to remove, or
  * text after the caret. Only where it would change nothing does it act on the list.
  */
-export function deleteEditsField(target: EventTarget | null | undefined): boolean {
+function deleteEditsField(target: EventTarget | null | undefined): boolean {
   if (!(target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement)) return false;
   const { selectionStart, selectionEnd, value } = target;
   // Fields without a caret (a checkbox) have no text for Delete to change.

@@ -40,7 +40,7 @@ export function filterClipboard(history: ClipboardItem[], query: string): Clipbo
  * What a failed delete or clear says in its view: the backend's own words when it gave a text
  * (a full or read-only disk), else the general sentence.
  */
-export function failureText(error: unknown, general: string): string {
+function failureText(error: unknown, general: string): string {
   return typeof error === 'string' && error.trim() !== '' ? error : general;
 }
 
