@@ -11,7 +11,8 @@ struct PackageInfo {
     std::string_view identifier;    // names the data folder and the single-instance channel
 };
 
-inline constexpr PackageInfo kPackage{"Zoralt", "1.0.5", "app.kelvane.zoralt"};
+// ZORALT_VERSION comes from the build (the VERSION file at the top of the source tree).
+inline constexpr PackageInfo kPackage{"Zoralt", ZORALT_VERSION, "app.kelvane.zoralt"};
 
 /// File names inside the per-user data folder.
 inline constexpr std::string_view kConfigFileName = "zor_config.json";

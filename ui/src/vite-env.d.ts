@@ -10,3 +10,6 @@ interface ImportMetaEnv {
 interface ImportMeta {
   readonly env: ImportMetaEnv;
 }
+
+// The package version from the source tree's VERSION file, fixed when the page is built.
+declare const __ZORALT_VERSION__: string;

@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { h, render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -116,7 +118,7 @@ describe('settings view', () => {
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 
-  it('shows the version the backend gives, or 1.0.5 when it cannot', async () => {
+  it("shows the version the backend gives, or the build's own when it cannot", async () => {
     const first = open();
     await settle();
     expect(first.host.querySelector('.version-badge')?.textContent).toBe('v2.3.4');
@@ -124,7 +126,9 @@ describe('settings view', () => {
     backend.getAppVersion.mockRejectedValue('no version');
     const second = open();
     await settle();
-    expect(second.host.querySelector('.version-badge')?.textContent).toBe('v1.0.5');
+    // The test runner runs in ui/, beside the source tree's VERSION file.
+    const built = readFileSync(join(process.cwd(), '..', 'VERSION'), 'utf8').trim();
+    expect(second.host.querySelector('.version-badge')?.textContent).toBe(`v${built}`);
     expect(console.error).toHaveBeenCalledWith('Failed to load app version:', 'no version');
   });
 

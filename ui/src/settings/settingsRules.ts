@@ -6,7 +6,7 @@ export interface ShortcutPreset {
 }
 
 export const DEFAULT_SHORTCUT = 'Alt+Space';
-export const DEFAULT_VERSION = '1.0.5';
+export const DEFAULT_VERSION = __ZORALT_VERSION__;
 
 export const SHORTCUT_PRESETS: readonly ShortcutPreset[] = [
   { label: 'Alt + Space (Recommended)', shortcut: 'Alt+Space' },
