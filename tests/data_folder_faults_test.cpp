@@ -19,8 +19,7 @@
 
 #include "app/backend.h"
 #include "app/package_info.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/fake_system.h"
+#include "platform/fake/make_fake_platform.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
@@ -138,16 +137,7 @@ struct FolderBackend {
     std::optional<ClipboardMonitorState> monitor;
 
     explicit FolderBackend(const std::filesystem::path& data_folder) {
-        Platform platform;
-        auto folders = std::make_unique<FakeUserFolders>();
-        folders->data = data_folder;
-        platform.folders = std::move(folders);
-        platform.shortcut = std::make_unique<FakeGlobalShortcut>();
-        platform.autostart = std::make_unique<FakeAutostart>();
-        platform.opener = std::make_unique<FakeOpener>();
-        platform.processes = std::make_unique<FakeProcessTable>();
-        platform.programs = std::make_unique<FakeProgramStarter>();
-        backend = std::make_unique<Backend>(std::move(platform));
+        backend = std::make_unique<Backend>(make_fake_platform(data_folder).platform);
         monitor = backend->start_clipboard_service(clipboard, /*start_monitor=*/false).monitor_state();
     }
 

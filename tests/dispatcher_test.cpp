@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "app/backend.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/fake_system.h"
+#include "platform/fake/make_fake_platform.h"
 #include "support/temp_home.h"
 
 namespace zoralt {
@@ -20,23 +19,12 @@ struct FakeBackend {
     std::unique_ptr<Backend> backend;
 
     explicit FakeBackend(const std::filesystem::path& data_folder) {
-        Platform platform;
-        auto f = std::make_unique<FakeUserFolders>();
-        f->data = data_folder;
-        folders = f.get();
-        platform.folders = std::move(f);
-        auto s = std::make_unique<FakeGlobalShortcut>();
-        shortcut = s.get();
-        platform.shortcut = std::move(s);
-        auto a = std::make_unique<FakeAutostart>();
-        autostart = a.get();
-        platform.autostart = std::move(a);
-        auto o = std::make_unique<FakeOpener>();
-        opener = o.get();
-        platform.opener = std::move(o);
-        platform.processes = std::make_unique<FakeProcessTable>();
-        platform.programs = std::make_unique<FakeProgramStarter>();
-        backend = std::make_unique<Backend>(std::move(platform));
+        auto fake = make_fake_platform(data_folder);
+        folders = fake.folders;
+        shortcut = fake.shortcut;
+        autostart = fake.autostart;
+        opener = fake.opener;
+        backend = std::make_unique<Backend>(std::move(fake.platform));
         backend->start_clipboard_service(nullptr, /*start_monitor=*/false);
     }
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/shortcut_registrar.h"
+#include "platform/fake/fake_platform.h"
 
 namespace zoralt {
 namespace {
@@ -165,31 +167,17 @@ TEST(ShortcutText, IdsAreDistinctForEveryCombination) {
     EXPECT_EQ(describe_shortcut({kModShift | kModControl, Key::K}), "Control+Shift+KeyK (id 393291)");
 }
 
-// A shortcut facility that records what the registrar asks of it.
-class FakeGlobalShortcut : public GlobalShortcut {
-public:
-    Status register_shortcut(const Shortcut& shortcut) override {
-        if (refusal) return fail(*refusal);
-        held = shortcut;
-        return ok_status();
-    }
-    void unregister_all() override {
-        ++unregister_calls;
-        held.reset();
-    }
-
-    std::optional<std::string> refusal;
-    std::optional<Shortcut> held;
-    int unregister_calls = 0;
-};
+int unregister_calls(const FakeGlobalShortcut& facility) {
+    return static_cast<int>(std::count(facility.calls.begin(), facility.calls.end(), "unregister_all"));
+}
 
 TEST(ShortcutRegistrar, SuccessReplacesTheHeldShortcut) {
     FakeGlobalShortcut facility;
     ShortcutRegistrar registrar(facility);
     ASSERT_TRUE(registrar.register_text("Alt+Space").ok());
     ASSERT_TRUE(registrar.register_text("control + k").ok());
-    EXPECT_EQ(facility.held, (Shortcut{kModControl, Key::K}));
-    EXPECT_EQ(facility.unregister_calls, 2);
+    EXPECT_EQ(facility.registered, (Shortcut{kModControl, Key::K}));
+    EXPECT_EQ(unregister_calls(facility), 2);
 }
 
 TEST(ShortcutRegistrar, ParseFailureKeepsTheOldShortcut) {
@@ -206,20 +194,20 @@ TEST(ShortcutRegistrar, ParseFailureKeepsTheOldShortcut) {
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error(), c.error);
     }
-    EXPECT_EQ(facility.held, (Shortcut{kModAlt, Key::Space}));
-    EXPECT_EQ(facility.unregister_calls, 1);
+    EXPECT_EQ(facility.registered, (Shortcut{kModAlt, Key::Space}));
+    EXPECT_EQ(unregister_calls(facility), 1);
 }
 
 TEST(ShortcutRegistrar, RegistrationFailureLeavesNoneAndWrapsTheReason) {
     FakeGlobalShortcut facility;
     ShortcutRegistrar registrar(facility);
     ASSERT_TRUE(registrar.register_text("Alt+Space").ok());
-    facility.refusal = "HotKey already registered: Control+Alt+KeyK (id 196683)";
+    facility.refuse_with = "HotKey already registered: Control+Alt+KeyK (id 196683)";
     const auto status = registrar.register_text("Ctrl+Alt+K");
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(),
               "Failed to register shortcut 'Ctrl+Alt+K': HotKey already registered: Control+Alt+KeyK (id 196683)");
-    EXPECT_EQ(facility.held, std::nullopt);
+    EXPECT_EQ(facility.registered, std::nullopt);
 }
 
 }  // namespace
