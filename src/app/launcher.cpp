@@ -17,6 +17,7 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/webkit_page.h"
 #include "platform/linux/x11_clipboard.h"
+#include "support/files.h"
 
 namespace zoralt {
 namespace {
@@ -27,6 +28,7 @@ struct LaunchOptions {
     bool start_hidden = false;  // "--autostart" or "--minimized", anywhere on the command line
     bool automation = false;    // "--automation": WebKitWebDriver may drive the page
     std::optional<std::filesystem::path> ready_file;
+    std::optional<std::filesystem::path> trace_file;
 };
 
 LaunchOptions read_launch_options(int argc, char** argv) {
@@ -38,6 +40,9 @@ LaunchOptions read_launch_options(int argc, char** argv) {
     }
     // Tests wait for this file instead of guessing when the page is up.
     if (const char* ready = std::getenv("ZORALT_READY_FILE"); ready && *ready) options.ready_file = ready;
+    // ... and for this one to learn that something was decided against, rather than waiting to
+    // see whether it happens.
+    if (const char* trace = std::getenv("ZORALT_TRACE_FILE"); trace && *trace) options.trace_file = trace;
     return options;
 }
 
@@ -87,8 +92,9 @@ int run_launcher(int argc, char** argv) {
 
     // The window, hidden and centred, with the page loading into it.
     auto& window = *new GtkSpotlightWindow();
-    auto& page = *new WebkitPage(window.widget(), backend.dispatcher(), backend.events(),
-                                 {.automation = options.automation, .ready_file = options.ready_file});
+    auto& page = *new WebkitPage(
+        window.widget(), backend.dispatcher(), backend.events(),
+        {.automation = options.automation, .ready_file = options.ready_file, .trace_file = options.trace_file});
     backend.attach_window(&window);
     window.on_closed([] { quit_desktop_loop(); });
     page.load();
@@ -114,7 +120,10 @@ int run_launcher(int argc, char** argv) {
     // Shown and focused, without re-centring or the event, unless started hidden.
     if (!options.start_hidden) backend.spotlight().show_at_start();
     // Hide on blur.
-    window.on_focus_lost([&backend] { backend.spotlight().on_focus_lost(); });
+    window.on_focus_lost([&backend, trace = options.trace_file] {
+        backend.spotlight().on_focus_lost();
+        if (trace) append_line(*trace, "focus-lost");
+    });
 
     run_desktop_loop();
 

@@ -107,4 +107,13 @@ void remove_leftover_temporaries(const std::filesystem::path& folder) {
     }
 }
 
+void append_line(const std::filesystem::path& path, std::string_view line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string text(line);
+    text += '\n';
+    (void)write_all(fd, text);
+    ::close(fd);
+}
+
 }  // namespace zoralt

@@ -35,4 +35,8 @@ Status replace_file(const std::filesystem::path& path, std::string_view content,
 /// for a folder no other process is writing to at the time. Failures are ignored.
 void remove_leftover_temporaries(const std::filesystem::path& folder);
 
+/// Appends `line` and a newline to `path` (created when missing) in one write, so that lines from
+/// several writers never interleave. Failures are ignored: for notes nobody depends on.
+void append_line(const std::filesystem::path& path, std::string_view line);
+
 }  // namespace zoralt

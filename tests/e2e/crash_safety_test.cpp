@@ -20,6 +20,8 @@
 #include "e2e/page_fixture.h"
 #include "services/record_json.h"
 #include "support/strict_json.h"
+#include "support/test_paths.h"
+#include "support/test_seed.h"
 
 namespace zoralt::testing {
 namespace {
@@ -247,8 +249,7 @@ protected:
 };
 
 TEST_F(CrashSafetyTest, KilledAtRandomMomentsItLosesNothingItHadRecordedOrAnswered) {
-    const auto seed = std::random_device{}();
-    RecordProperty("seed", std::to_string(seed));
+    const auto seed = test_seed();
     std::mt19937 random(seed);
     // A write cut short by an earlier kill, as the first start finds it.
     write_text_file(data_folder() / ".zor_clipboard.json.0123456789abcdef.tmp", "[\n  {\n    \"id\": \"cut");

@@ -1,4 +1,5 @@
 #include "e2e/desktop_session.h"
+#include "support/test_paths.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -163,7 +164,8 @@ std::optional<int> ProcessTree::wait_exit(std::chrono::milliseconds timeout) {
     return m_exit;
 }
 
-XClient::XClient(const std::string& display_name) : m_display(XOpenDisplay(display_name.c_str())) {
+XClient::XClient(const std::string& display_name)
+    : m_display_name(display_name), m_display(XOpenDisplay(display_name.c_str())) {
     if (!m_display) throw std::runtime_error("cannot open display " + display_name);
 }
 
@@ -277,6 +279,44 @@ unsigned long XClient::focus_new_window() {
     XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
     XSync(m_display, False);
     return window;
+}
+
+bool XClient::round_trip(unsigned long window, std::chrono::milliseconds timeout) {
+    // A connection of its own, so that the answer (sent to the root window for the window
+    // manager's eyes) never mixes with the events counted on the main one.
+    Display* display = XOpenDisplay(m_display_name.c_str());
+    if (!display) return false;
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    const long stamp = ++m_pings;
+
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = protocols;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(ping);
+    request.xclient.data.l[1] = stamp;
+    request.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XFlush(display);
+
+    const bool answered = eventually(
+        [&] {
+            while (XPending(display)) {
+                XEvent event{};
+                XNextEvent(display, &event);
+                if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+                    static_cast<Atom>(event.xclient.data.l[0]) == ping && event.xclient.data.l[1] == stamp)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
+    XCloseDisplay(display);
+    return answered;
 }
 
 void XClient::watch_mapping(unsigned long window) {

@@ -100,14 +100,21 @@ public:
     /// Makes a plain window of our own, maps it and gives it the input focus.
     unsigned long focus_new_window();
 
+    /// Waits until the program that owns `window` (a GTK toplevel) has handled every X event sent
+    /// to it before this call, key presses included: its answer to a _NET_WM_PING comes back
+    /// through the server after everything it did before. False when no answer came in time.
+    bool round_trip(unsigned long window, std::chrono::milliseconds timeout = 10s);
+
     /// Starts counting MapNotify and UnmapNotify of `window`.
     void watch_mapping(unsigned long window);
     /// The map and unmap notifications received since watch_mapping() or the last call.
     std::pair<int, int> take_mapping_counts();
 
 private:
+    std::string m_display_name;
     _XDisplay* m_display = nullptr;
     std::vector<unsigned long> m_own_windows;
+    long m_pings = 0;
 };
 
 /// Polls `condition` every 20 ms until it holds or `timeout` passes; answers its last value.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "e2e/page_fixture.h"
+#include "support/test_paths.h"
 
 namespace zoralt::testing {
 namespace {
@@ -141,13 +142,25 @@ TEST_F(HostileContentTest, OnlyWebLinksReachTheBrowserAndNoOtherPageLoads) {
     ASSERT_TRUE(eventually([&] { return links() == expected; })) << read_text(links_record());
 
     // Another page is never loaded, neither in a frame nor in place of the launcher's own.
+    // Each attempt ends in a refusal the test can wait for: the view's own (noted in the trace
+    // file) or the page's content policy (an event in the page).
     LoopbackPage elsewhere;
+    run("window.__zoraltBlocked = 0;"
+        "document.addEventListener('securitypolicyviolation', () => window.__zoraltBlocked++);");
     run_with(
         "const frame = document.createElement('iframe'); frame.src = arguments[0];"
         "document.body.appendChild(frame);",
         elsewhere.url());
     run_with("location.href = arguments[0];", elsewhere.url());
-    std::this_thread::sleep_for(1s);
+    const auto refusals = [&] {
+        const std::string trace = read_text(trace_file());
+        const std::string line = "navigation-refused " + elsewhere.url() + "\n";
+        int count = 0;
+        for (auto at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1)) ++count;
+        const Json blocked = run("return window.__zoraltBlocked;");
+        return count + (blocked.is_number() ? blocked.get<int>() : 0);
+    };
+    ASSERT_TRUE(eventually([&] { return refusals() == 2; })) << refusals() << "\n" << read_text(trace_file());
     EXPECT_EQ(elsewhere.connections(), 0);
     EXPECT_EQ(run("return location.href;"), "zoralt://app/index.html");
     EXPECT_EQ(links(), expected);

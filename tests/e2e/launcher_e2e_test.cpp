@@ -42,10 +42,13 @@ protected:
     }
 
     std::map<std::string, std::string> launcher_env() const {
-        return {{"DISPLAY", xvfb().display_name()}, {"ZORALT_READY_FILE", ready_file().string()}};
+        return {{"DISPLAY", xvfb().display_name()},
+                {"ZORALT_READY_FILE", ready_file().string()},
+                {"ZORALT_TRACE_FILE", trace_file().string()}};
     }
 
     std::filesystem::path ready_file() const { return m_home.home() / "ready"; }
+    std::filesystem::path trace_file() const { return m_home.home() / "trace"; }
     std::filesystem::path stderr_file(int index) const {
         return m_home.home() / ("stderr-" + std::to_string(index) + ".txt");
     }
@@ -53,6 +56,7 @@ protected:
     /// Starts the launcher and waits until its page has subscribed to its event; answers its window.
     unsigned long start_launcher(const std::vector<std::string>& args = {}) {
         std::filesystem::remove(ready_file());
+        std::filesystem::remove(trace_file());
         const int index = static_cast<int>(m_launchers.size());
         m_launchers.push_back(
             std::make_unique<ProcessTree>(launcher_command(args), launcher_env(), stderr_file(index)));
@@ -100,7 +104,7 @@ TEST_F(LauncherTest, HoldingTheShortcutTogglesOnce) {
 
     // Long enough for the server's key repeat (660 ms delay, then 25 per second).
     ASSERT_EQ(xdotool({"keydown", "alt+space", "sleep", "1.5", "keyup", "alt+space"}), 0);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(m_x->round_trip(window)) << "every repeated press has been handled after this";
     EXPECT_EQ(m_x->take_mapping_counts(), std::make_pair(0, 1)) << "(maps, unmaps) while the key was held";
     EXPECT_FALSE(m_x->is_viewable(window));
 }
@@ -109,7 +113,8 @@ TEST_F(LauncherTest, HiddenStartArgumentsLeaveTheWindowHiddenUntilTheShortcut) {
     for (const std::string argument : {"--minimized", "--autostart"}) {
         SCOPED_TRACE(argument);
         const auto window = start_launcher({"--other", argument});
-        std::this_thread::sleep_for(300ms);
+        // Ready means the start-up sequence, showing included, is long done.
+        ASSERT_TRUE(m_x->round_trip(window));
         EXPECT_FALSE(m_x->is_viewable(window));
         ASSERT_TRUE(press("alt+space"));
         EXPECT_TRUE(eventually([&] { return shown_and_focused(window); }));
@@ -163,7 +168,9 @@ TEST_F(LauncherTest, LosingFocusHidesOnlyWhenTheSettingsSaySo) {
             EXPECT_TRUE(eventually([&] { return !m_x->is_viewable(window); }, 3s))
                 << read_text(stderr_file(static_cast<int>(m_launchers.size()) - 1));
         } else {
-            std::this_thread::sleep_for(500ms);
+            // The launcher notes each loss of focus once it has settled and been acted on.
+            ASSERT_TRUE(eventually([&] { return read_text(trace_file()).find("focus-lost") != std::string::npos; }))
+                << read_text(trace_file());
             EXPECT_TRUE(m_x->is_viewable(window));
             // Visible but not focused: the shortcut brings it back rather than hiding it.
             ASSERT_TRUE(press("alt+space"));
@@ -235,7 +242,10 @@ TEST_F(LauncherTest, ThePageTalksToTheBackendAndHearsEveryShowing) {
     // on the loopback interface) is refused.
     LoopbackPage elsewhere;
     ASSERT_TRUE(session.value().execute("location.href = arguments[0];", Json::array({elsewhere.url()})).ok());
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(eventually([&] {
+        return read_text(trace_file()).find("navigation-refused " + elsewhere.url()) != std::string::npos;
+    })) << read_text(trace_file());
+    EXPECT_EQ(elsewhere.connections(), 0);
     auto address = session.value().execute("return location.href;");
     EXPECT_EQ(address.ok() ? address.value() : Json(address.error()), "zoralt://app/index.html");
     session.value().close();

@@ -93,6 +93,7 @@ protected:
         const int port = free_loopback_port();
         std::map<std::string, std::string> env = {{"DISPLAY", xvfb().display_name()},
                                                   {"ZORALT_READY_FILE", ready_file().string()},
+                                                  {"ZORALT_TRACE_FILE", trace_file().string()},
                                                   // the driver reads proxy settings; their schemas are system data
                                                   {"GSETTINGS_SCHEMA_DIR", "/usr/share/glib-2.0/schemas"}};
         m_driver =
@@ -141,6 +142,8 @@ protected:
     }
 
     std::filesystem::path ready_file() const { return m_home.home() / "ready"; }
+    /// Where the launcher notes what it decided against (refused navigations, kept focus).
+    std::filesystem::path trace_file() const { return m_home.home() / "trace"; }
     std::filesystem::path opened_record() const { return m_home.home() / "opened.txt"; }
 
     int xdotool(std::vector<std::string> args) {

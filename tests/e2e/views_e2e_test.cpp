@@ -1,6 +1,7 @@
 // The clipboard and snippet views and the settings dialog in the real program: texts another
 // program copies, snippets made from them, and settings that reach the system.
 #include "e2e/page_fixture.h"
+#include "platform/linux/x11_global_shortcut.h"
 
 namespace zoralt::testing {
 namespace {
@@ -134,9 +135,16 @@ TEST_F(ViewsTest, SettingsRecordANewShortcutThatReallyTogglesAndSwitchAutostart)
     ASSERT_TRUE(click_button("Done"));
     press("Escape");
     ASSERT_TRUE(eventually([&] { return !m_x->is_viewable(m_window); }));
-    press("alt+space");
-    std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(m_x->is_viewable(m_window)) << "the old shortcut is released";
+    // The old shortcut is released: once the launcher has sent everything it did so far, another
+    // program can take it.
+    ASSERT_TRUE(m_x->round_trip(m_window));
+    {
+        ScopedEnv display("DISPLAY", xvfb().display_name());
+        auto other = X11GlobalShortcut::with_own_connection();
+        auto alt_space = parse_shortcut_text("Alt+Space");
+        ASSERT_TRUE(alt_space.ok());
+        EXPECT_TRUE(other->register_shortcut(alt_space.value()).ok()) << "the old shortcut is still held";
+    }
     press("ctrl+shift+k");
     EXPECT_TRUE(eventually([&] { return m_x->is_viewable(m_window); }));
     EXPECT_EQ(texts_of(".launcher-footer .shortcut-tip kbd"), (std::vector<std::string>{"Control", "Shift", "K"}));

@@ -21,6 +21,9 @@ public:
         /// Written once the page has loaded, run its script and subscribed to its event (tests
         /// wait for it). Nothing when unset.
         std::optional<std::filesystem::path> ready_file;
+        /// Gets a line "navigation-refused <address>" for every navigation the view refuses, so
+        /// that tests can wait for the refusal itself. Nothing when unset.
+        std::optional<std::filesystem::path> trace_file;
     };
 
     /// Fills `window` (a GtkWindow) with a web view on an ephemeral web context; nothing is
