@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds Zoralt into build/ (build/zoralt, build/zoralt-call, tests, benchmarks).
+# Configures and builds Zoralt into build/: everything (the launcher build/zoralt, the companion
+# build/zoralt-call, and the tests and benchmarks where their libraries are installed), or only the
+# targets given, e.g. `scripts/build.sh zoralt zoralt-call`.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+cmake --preset release -S "$root" >/dev/null
+targets=()
+if (($#)); then targets=(--target "$@"); fi
+cmake --build "$root/build" -j"$(nproc)" "${targets[@]}"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build-fuzz/ (clang, ASan + UBSan) and runs each for a bounded
-# time: first every kept regression input once, then fuzzing over the seed corpus, the
-# regressions and the corpus that earlier runs grew in build-fuzz/corpus/. Fails on any crash,
-# leak, hang or broken property; the input that caused it is left in build-fuzz/artifacts/.
+# Builds the libFuzzer targets in build-asan/ (the sanitizer tree the tests use too: clang, ASan +
+# UBSan) and runs each for a bounded time, as many at once as there are cores (two at most):
+# first every kept regression input once, then fuzzing over the seed corpus, the regressions and
+# the corpus that earlier runs grew in build-asan/fuzz-corpus/. Fails on any crash, leak, hang or
+# broken property; the input that caused it is left in build-asan/fuzz-artifacts/.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]      default: 15 s, every target
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-15}"
 shift || true
-build="$root/build-fuzz"
+build="$root/build-asan"
 all_targets=(bridge_fuzz clipboard_history_file_fuzz desktop_entry_fuzz image_fuzz instance_message_fuzz
              settings_file_fuzz shortcut_text_fuzz snippet_file_fuzz)
 targets=("$@")
@@ -17,8 +18,7 @@ if (($# == 0)); then targets=("${all_targets[@]}"); fi
 
 # Two cores are shared with other builds: never more than two jobs.
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORALT_FUZZ=ON \
-  -DZORALT_BUILD_TESTS=OFF -DZORALT_BUILD_BENCH=OFF >/dev/null
+cmake --preset asan -S "$root" >/dev/null
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 # The targets write their private HOME under TMPDIR; memory-backed when there is one, as they
@@ -41,32 +41,33 @@ limits_for() {
   esac
 }
 
-failed=()
-summary=()
-for target in "${targets[@]}"; do
-  binary="$build/fuzz/$target"
-  seeds="$root/fuzz/corpus/$target"
-  regressions="$root/fuzz/regressions/$target"
-  grown="$build/corpus/$target"
-  mkdir -p "$grown" "$build/artifacts" "$build/logs"
-  log="$build/logs/$target.log"
+# fuzz_one <target>: runs one target and writes its summary row (with "FAILED" when it failed)
+# to $build/fuzz-logs/<target>.row.
+fuzz_one() {
+  local target="$1"
+  local binary="$build/fuzz/$target"
+  local seeds="$root/fuzz/corpus/$target"
+  local regressions="$root/fuzz/regressions/$target"
+  local grown="$build/fuzz-corpus/$target"
+  local log="$logs/$target.log"
+  local limits result status=0
+  mkdir -p "$grown"
   read -r -a limits <<<"$(limits_for "$target")"
-  echo "== fuzz: $target (${seconds} s)"
 
   if [[ -d "$regressions" ]] && compgen -G "$regressions/*" >/dev/null; then
-    if ! "$binary" "${limits[@]}" -timeout=10 "$regressions"/* >"$build/logs/$target.regressions.log" 2>&1; then
-      echo "fuzz: $target: a kept regression input fails again; see $build/logs/$target.regressions.log" >&2
-      failed+=("$target (regression)")
-      continue
+    if ! "$binary" "${limits[@]}" -timeout=10 "$regressions"/* >"$logs/$target.regressions.log" 2>&1; then
+      echo "fuzz: $target: a kept regression input fails again; see $logs/$target.regressions.log" >&2
+      printf '%-28s %12s %8s %7s %7s %7s  %s' "$target" - - - - - "FAILED (regression)" >"$logs/$target.row"
+      return
     fi
   fi
 
-  dirs=("$grown")
+  local dirs=("$grown")
   [[ -d "$seeds" ]] && dirs+=("$seeds")
   [[ -d "$regressions" ]] && dirs+=("$regressions")
-  status=0
   "$binary" "${limits[@]}" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$build/artifacts/$target-" "${dirs[@]}" >"$log" 2>&1 || status=$?
+    -artifact_prefix="$artifacts/$target-" "${dirs[@]}" >"$log" 2>&1 || status=$?
+  local runs last cov ft corpus rate
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")"
@@ -75,19 +76,42 @@ for target in "${targets[@]}"; do
   rate="$(sed -n 's/.* exec\/s: \([0-9]*\).*/\1/p' <<<"$last")"
   if ((status != 0)); then
     grep -E 'ERROR|SUMMARY|property broken|artifact_prefix' "$log" | head -5 >&2 || true
-    failed+=("$target")
     result=FAILED
   else
     result=ok
   fi
-  summary+=("$(printf '%-28s %12s %8s %7s %7s %7s  %s' "$target" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" \
-    "${corpus:-?}" "$result")")
+  printf '%-28s %12s %8s %7s %7s %7s  %s' "$target" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" \
+    "${corpus:-?}" "$result" >"$logs/$target.row"
+}
+
+logs="$build/fuzz-logs"
+artifacts="$build/fuzz-artifacts"
+mkdir -p "$logs" "$artifacts"
+rm -f "$logs"/*.row
+# Each target is one process on one core; running them side by side keeps every target's time.
+running=0
+for target in "${targets[@]}"; do
+  echo "== fuzz: $target (${seconds} s)"
+  fuzz_one "$target" &
+  if ((++running >= jobs)); then
+    wait -n || true
+    ((running--))
+  fi
+done
+wait
+
+failed=()
+summary=()
+for target in "${targets[@]}"; do
+  row="$(cat "$logs/$target.row" 2>/dev/null || printf '%-28s %s' "$target" "FAILED (no result)")"
+  summary+=("$row")
+  [[ "$row" == *FAILED* ]] && failed+=("$target")
 done
 
-echo "== fuzz summary (${seconds} s per target; logs in $build/logs/)"
+echo "== fuzz summary (${seconds} s per target, $jobs at a time; logs in $logs/)"
 printf '%-28s %12s %8s %7s %7s %7s  %s\n' target executions exec/s cov ft corpus result
 printf '%s\n' "${summary[@]}"
 if ((${#failed[@]})); then
-  echo "fuzz: failed: ${failed[*]} (inputs in $build/artifacts/; keep one in fuzz/regressions/<target>/)" >&2
+  echo "fuzz: failed: ${failed[*]} (inputs in $artifacts/; keep one in fuzz/regressions/<target>/)" >&2
   exit 1
 fi

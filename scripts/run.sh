@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" zoralt zoralt-call
 
 if [[ -n "${DISPLAY:-}" ]]; then
   exec "$root/build/zoralt" "$@"

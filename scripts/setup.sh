@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# Installs everything Zoralt needs to build, run and test on Debian 12. Idempotent: packages
-# already present are not touched, so a second run costs a second or two. Run as root.
+# Installs what Zoralt needs on Debian 12: to build and run it, and with --test also to test it.
+# Idempotent: packages already present are not touched, so a second run costs a second or two.
+# Run as root.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-apt_packages=(
-  # build
-  build-essential cmake pkg-config git
+# What building and running the launcher needs (scripts/run.sh), the headless screenshot included.
+run_packages=(
+  build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libutf8proc-dev libglib2.0-dev libx11-dev libxfixes-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  # run: the page's icons are emoji, which a bare system has no font for
-  fonts-noto-color-emoji
   libpng-dev libjpeg62-turbo-dev libwebp-dev
-  # tests and benchmarks
+  # the page's icons are emoji, which a bare system has no font for
+  fonts-noto-color-emoji
+  # the headless path: a private X server, the shortcut pressed, a screenshot
+  xvfb xdotool imagemagick
+)
+# What the tests, the benchmarks and the checks need on top (scripts/test.sh: setup.sh --test).
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xclip x11-utils openbox webkit2gtk-driver imagemagick fonts-dejavu-core dbus-daemon dbus-bin
+  xclip x11-utils openbox webkit2gtk-driver fonts-dejavu-core dbus-daemon dbus-bin
   hyperfine fd-find python3
   qpdf poppler-utils
-  # fuzzing: clang with its libFuzzer and sanitizer runtimes
-  clang libclang-rt-14-dev
+  # the sanitizer tree and fuzzing: clang with its libFuzzer and sanitizer runtimes, its linker,
+  # and its format and lint tools
+  clang libclang-rt-14-dev lld clang-format clang-tidy
 )
+
+apt_packages=("${run_packages[@]}")
+if [[ "${1:-}" == "--test" ]]; then apt_packages+=("${test_packages[@]}"); fi
 
 missing=()
 for package in "${apt_packages[@]}"; do

@@ -21,6 +21,7 @@
 
 #include "platform/linux/proc_process_table.h"
 #include "support/temp_home.h"
+#include "support/test_paths.h"
 
 extern char** environ;
 

@@ -16,6 +16,7 @@
 #include "platform/fake/fake_system.h"
 #include "services/system_service.h"
 #include "support/temp_home.h"
+#include "support/test_paths.h"
 
 extern char** environ;
 

@@ -14,6 +14,7 @@
 
 #include "support/json.h"
 #include "support/temp_home.h"
+#include "support/test_paths.h"
 
 extern char** environ;
 

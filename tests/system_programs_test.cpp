@@ -13,6 +13,7 @@
 #include "platform/linux/xdg_trash.h"
 #include "support/files.h"
 #include "support/temp_home.h"
+#include "support/test_paths.h"
 
 namespace zoralt {
 namespace {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/temp_home.h"
+#include "support/test_paths.h"
 
 extern char** environ;
 

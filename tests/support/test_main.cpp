@@ -7,9 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#ifndef ZORALT_TEST_HOME
-#error "ZORALT_TEST_HOME must name the shared test home"
-#endif
+#include "support/test_paths.h"
 
 int main(int argc, char** argv) {
     const std::filesystem::path home = ZORALT_TEST_HOME;
