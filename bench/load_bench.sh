@@ -89,20 +89,23 @@ trap 'exit 130' INT TERM
 # ---------------------------------------------------------------------------------------------
 # The two X helpers: from the build when it has made them, else compiled here.
 
+# helper NAME LIBRARIES SHARED...: SHARED names the files of bench/common it is built with.
 helper() {
-    local name=$1 libraries=$2
+    local name=$1 libraries=$2 common=$repo/bench/common
+    shift 2
     if [[ -x $build/bench/$name ]]; then
         echo "$build/bench/$name"
         return
     fi
     mkdir -p "$work/bin"
     # shellcheck disable=SC2046,SC2086  # the library list and pkg-config's answer are meant to be split
-    cc -O2 -std=c11 -o "$work/bin/$name" "$helpers/$name.c" $(pkg-config --cflags --libs $libraries) >&2 ||
+    cc -O2 -std=c11 -I"$common" -o "$work/bin/$name" "$helpers/$name.c" "${@/#/$common/}" \
+        $(pkg-config --cflags --libs $libraries) >&2 ||
         { echo "load_bench: cannot compile $name (needs the headers of $libraries)" >&2; exit 1; }
     echo "$work/bin/$name"
 }
-((run_storm)) && storm_program=$(helper clipboard_storm x11)
-((run_typing)) && typist_program=$(helper type_and_toggle "x11 xtst")
+((run_storm)) && storm_program=$(helper clipboard_storm x11 timing.c x_session.c)
+((run_typing)) && typist_program=$(helper type_and_toggle "x11 xtst" timing.c x_session.c x_shortcut.c)
 
 # ---------------------------------------------------------------------------------------------
 # Small tools.
