@@ -102,7 +102,22 @@ run_helper() {
     return "$status"
 }
 
-keep_raw() { [[ -n ${RAW_DIR:-} ]] && mkdir -p "$RAW_DIR" && cp "$1" "$RAW_DIR/$2"; return 0; }
+# run_driver KIND LABEL PROGRAM ARGS...: runs a driver (as run_helper) and files the rows that
+# table.py makes of its JSON, $work/KIND.json, or LABEL failed; with RAW_DIR set, keeps the JSON
+# there. The typing table also names the tree's $entries.
+run_driver() {
+    local kind=$1 label=$2 json=$work/$1.json
+    shift 2
+    if run_helper "$json" "$@"; then
+        python3 "$helpers/table.py" "$kind" "$json" "${entries:-}" | rows
+    else
+        row "$label" "failed: $(head -c 2000 "$json")"
+    fi
+    if [[ -n ${RAW_DIR:-} ]]; then
+        mkdir -p "$RAW_DIR"
+        cp "$json" "$RAW_DIR/$kind.json"
+    fi
+}
 
 # ---------------------------------------------------------------------------------------------
 # The private X server, started in a home of its own too; each run below has its own.
@@ -120,13 +135,8 @@ if ((run_flood)); then
     echo "load_bench: bridge flood, $flood_rounds x $flood_requests requests" >&2
     use_launcher_home "$work/flood-home"
     start_driver flood || exit 1
-    if run_helper "$work/flood.json" timeout 900 python3 "$helpers/bridge_flood.py" "$driver_port" "$launcher" \
-        "$kept_pid" "$work/flood/ready" "$flood_requests" "$flood_rounds" "$settle_seconds"; then
-        python3 "$helpers/table.py" flood "$work/flood.json" | rows
-    else
-        row "1. bridge flood" "failed: $(head -c 2000 "$work/flood.json")"
-    fi
-    keep_raw "$work/flood.json" flood.json
+    run_driver flood "1. bridge flood" timeout 900 python3 "$helpers/bridge_flood.py" "$driver_port" "$launcher" \
+        "$kept_pid" "$work/flood/ready" "$flood_requests" "$flood_rounds" "$settle_seconds"
     stop_kept
 fi
 
@@ -140,14 +150,9 @@ if ((run_storm)); then
     start_kept storm "$launcher" --minimized
     wait_file "$work/storm/ready" 30 || { cat "$work/storm/output" >&2; fail "the page never became ready"; }
     sleep 5 # the catalogue scan and the page's first work
-    if run_helper "$work/storm.json" python3 "$helpers/copy_storm.py" "$storm_program" "$kept_pid" \
+    run_driver storm "2. copy storm" python3 "$helpers/copy_storm.py" "$storm_program" "$kept_pid" \
         "$XDG_DATA_HOME/app.kelvane.zoralt/zor_clipboard.json" "$copy_minutes" "$copy_interval_ms" \
-        "$copy_sample_seconds"; then
-        python3 "$helpers/table.py" storm "$work/storm.json" | rows
-    else
-        row "2. copy storm" "failed: $(head -c 2000 "$work/storm.json")"
-    fi
-    keep_raw "$work/storm.json" storm.json
+        "$copy_sample_seconds"
     stop_kept
 fi
 
@@ -164,14 +169,9 @@ if ((run_typing)); then
     entries=$(find "$tree_home"/{Desktop,Downloads,Documents,Pictures,Videos} -mindepth 1 | wc -l)
     echo "load_bench: search while typing, $entries entries, $typing_blocks x ${block_seconds}s idle and typing" >&2
     start_driver typing || exit 1
-    if run_helper "$work/typing.json" timeout 1200 python3 "$helpers/search_typing.py" "$driver_port" "$launcher" \
-        "$kept_pid" "$work/typing/ready" "$typist_program" "$typing_blocks" "$block_seconds" "$key_delay_ms" \
-        "$probes" "${words[@]}"; then
-        python3 "$helpers/table.py" typing "$work/typing.json" "$entries" | rows
-    else
-        row "3. search while typing" "failed: $(head -c 2000 "$work/typing.json")"
-    fi
-    keep_raw "$work/typing.json" typing.json
+    run_driver typing "3. search while typing" timeout 1200 python3 "$helpers/search_typing.py" "$driver_port" \
+        "$launcher" "$kept_pid" "$work/typing/ready" "$typist_program" "$typing_blocks" "$block_seconds" \
+        "$key_delay_ms" "$probes" "${words[@]}"
     stop_kept
 fi
 
