@@ -6,6 +6,9 @@
 # started first (the X server last), and the temporary folder removed.
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The generator of the 209k-entry home tree lives in shared/ beside the repository; a checkout
+# elsewhere (a worktree) names it in HOME_TREE_GENERATOR.
+home_tree_generator=${HOME_TREE_GENERATOR:-$repo/../shared/bench/gen_home_tree.py}
 
 fail() {
     echo "$bench_name: $*" >&2
@@ -17,6 +20,10 @@ need_tools() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
+}
+
+need_home_tree_generator() {
+    [[ -f $home_tree_generator ]] || fail "no generator at $home_tree_generator (set HOME_TREE_GENERATOR)"
 }
 
 need_built() {

@@ -24,7 +24,8 @@
 # Needs: Xvfb, python3, WebKitWebDriver and curl (runs 1 and 3), the build's zoralt and
 # bench/host_keeper, and a C compiler with the X11 and XTest headers for the two helpers of
 # bench/load/ when the build has not made them (cmake --build build --target clipboard_storm
-# type_and_toggle). The generator of the home tree lives in shared/ beside the repository.
+# type_and_toggle). The generator of the home tree lives in shared/ beside the repository
+# (elsewhere: HOME_TREE_GENERATOR=<path>).
 # Everything runs in temporary homes (HOME and every XDG variable) with the session bus off; the
 # only network traffic is to WebKitWebDriver on the loopback interface. Every process started
 # here is ended and waited for; the launchers run under host_keeper, which reaps their web
@@ -34,7 +35,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 bench_init load_bench "${1:-}"
 
 launcher=$build/zoralt
-generator=$repo/../shared/bench/gen_home_tree.py
 helpers=$repo/bench/load
 
 run_flood=${FLOOD:-1}
@@ -56,9 +56,7 @@ words=(report budget "meeting notes" invoice "q3 report" holiday presentation "t
 need_built "$launcher" "$keeper"
 need_tools Xvfb python3
 if ((run_flood || run_typing)); then need_tools WebKitWebDriver curl; fi
-if ((run_typing)) && [[ ! -f $generator ]]; then
-    fail "no generator at $generator"
-fi
+if ((run_typing)); then need_home_tree_generator; fi
 
 # ---------------------------------------------------------------------------------------------
 # The two X helpers: from the build when it has made them, else compiled here.
@@ -163,7 +161,7 @@ if ((run_typing)); then
     section=3
     echo "load_bench: generating the home tree" >&2
     tree_home=$work/tree-home
-    python3 "$generator" "$tree_home" >/dev/null
+    python3 "$home_tree_generator" "$tree_home" >/dev/null
     use_launcher_home "$tree_home"
     write_user_dirs
     entries=$(find "$tree_home"/{Desktop,Downloads,Documents,Pictures,Videos} -mindepth 1 | wc -l)

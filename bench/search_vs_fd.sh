@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # search_computer against fd on the same generated home tree, one process per search.
 # usage: bench/search_vs_fd.sh [build-dir]    (default: <repo>/build)
-# Needs python3, hyperfine and fd-find; the generator lives in shared/ beside the repository.
+# Needs python3, hyperfine and fd-find; the generator lives in shared/ beside the repository
+# (elsewhere: HOME_TREE_GENERATOR=<path>).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 bench_init search_vs_fd "${1:-}"
 
-generator=$repo/../shared/bench/gen_home_tree.py
 call=$build/zoralt-call
 
 need_tools python3 hyperfine fdfind
-[[ -f $generator ]] || fail "no generator at $generator"
+need_home_tree_generator
 need_built "$call"
 
 home=$work/home
 
 # The tree becomes the home folder, so the default XDG user folders are its five roots. Every
 # XDG variable points inside it: the search must not see, nor write to, the real user's files.
-python3 "$generator" "$home"
+python3 "$home_tree_generator" "$home"
 use_home "$home" "$home/.local/system-share"
 mkdir -p "$XDG_DATA_DIRS"
 write_user_dirs
