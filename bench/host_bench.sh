@@ -22,11 +22,10 @@
 # only network traffic is to WebKitWebDriver on the loopback interface. Every child is waited
 # for; the launcher runs under host_keeper, which reaps the web view's helper processes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_init host_bench "${1:-}"
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
 launcher=$build/zoralt
-keeper=$build/bench/host_keeper
 presser=$build/bench/press_to_shown
 bare=${BARE_WEBVIEW:-$build/bench/bare_webview}
 rounds=${ROUNDS:-30}
@@ -35,47 +34,14 @@ settle_seconds=${SETTLE_SECONDS:-20}
 starts=${STARTS:-10}
 bridge_calls=${BRIDGE_CALLS:-2000}
 
-for program in "$launcher" "$keeper" "$presser"; do
-    [[ -x $program ]] || { echo "host_bench: build $(basename "$program") first ($program)" >&2; exit 1; }
-done
+need_built "$launcher" "$keeper" "$presser"
 [[ -x $bare ]] || { echo "host_bench: no $bare: the bare web view yardstick is skipped" >&2; bare=; }
-command -v Xvfb >/dev/null || { echo "host_bench: Xvfb is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-xvfb_pid=
-keepers=()
-cleanup() {
-    local status=$?
-    exec 2>/dev/null
-    ((${#keepers[@]})) && kill -TERM "${keepers[@]}"
-    [[ -n $xvfb_pid ]] && kill -TERM "$xvfb_pid"
-    wait || true
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+need_tools Xvfb
 
 # A home of our own: the launcher reads and writes its settings, history and autostart entry in
 # the XDG folders, and the web view its caches.
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$work/run
-export XDG_DATA_DIRS=/usr/local/share:/usr/share XDG_CONFIG_DIRS=/etc/xdg
-export DBUS_SESSION_BUS_ADDRESS=disabled: GSETTINGS_SCHEMA_DIR=/usr/share/glib-2.0/schemas
-export NO_AT_BRIDGE=1
-unset SESSION_MANAGER XDG_SESSION_ID XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/app.kelvane.zoralt" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
-    "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-cat >"$XDG_DATA_HOME/app.kelvane.zoralt/zor_config.json" <<'EOF'
-{
-  "shortcut": "Alt+Space",
-  "hide_on_blur": true,
-  "theme": "system",
-  "autostart": false
-}
-EOF
+use_home "$work/home"
+write_launcher_settings
 
 # ---------------------------------------------------------------------------------------------
 # Small tools.
@@ -90,57 +56,6 @@ stats() {
         printf "%.3f %.3f %.3f\n", m, v[1], v[NR] }'
 }
 
-# A pause without starting a process (polling with sleep(1) would compete with the launcher
-# for the two cores): a read with a timeout on a pipe nobody writes to.
-mkfifo "$work/never"
-exec {pause_fd}<>"$work/never"
-pause() { read -r -t "$1" -u "$pause_fd" || true; }
-
-# Polls (every 5 ms) until the file exists and is not empty; fails after $2 seconds.
-wait_file() {
-    local deadline=$((${EPOCHREALTIME/./} + $2 * 1000000))
-    until [[ -s $1 ]]; do
-        ((${EPOCHREALTIME/./} < deadline)) || return 1
-        pause 0.005
-    done
-}
-
-# The process and its descendants, one PID a line.
-process_tree() {
-    local root=$1
-    local -A parent_of=()
-    local stat pid rest
-    for stat in /proc/[0-9]*/stat; do
-        pid=${stat#/proc/}; pid=${pid%/stat}
-        read -r rest 2>/dev/null <"$stat" || continue
-        rest=${rest##*) }           # after the command name, which may hold spaces
-        set -- $rest
-        parent_of[$pid]=$2
-    done
-    local -a queue=("$root") found=()
-    while ((${#queue[@]})); do
-        local current=${queue[0]}
-        queue=("${queue[@]:1}")
-        found+=("$current")
-        for pid in "${!parent_of[@]}"; do
-            [[ ${parent_of[$pid]} == "$current" ]] && queue+=("$pid")
-        done
-    done
-    printf '%s\n' "${found[@]}"
-}
-
-# Summed user+system CPU of the processes: clock ticks (from stat) and nanoseconds on a CPU
-# (from every thread's schedstat, when the kernel keeps it).
-cpu_ticks() {
-    local total=0 pid rest
-    for pid in "$@"; do
-        read -r rest 2>/dev/null <"/proc/$pid/stat" || continue
-        rest=${rest##*) }
-        set -- $rest
-        total=$((total + ${12} + ${13}))   # utime, stime (fields 14 and 15 of the whole line)
-    done
-    echo "$total"
-}
 # "pid/tid process/thread ns" for every thread of the processes: nanoseconds on a CPU, from
 # schedstat. A thread that ends between two samples takes its time with it, so differences of
 # these are a lower bound; the clock ticks of stat keep the time of ended threads.
@@ -203,55 +118,31 @@ idle_cpu() {
     row "     by process (schedstat, ms)" "$(<"$work/threads-summary")"
 }
 
-# Starts the launcher (or, with PROGRAM set, another program) under the keeper:
-# start_launcher NAME ARGS... sets $launcher_keeper and $launcher_pid; its own runtime folder, so
-# each start is a first instance.
+# start_launcher NAME ARGS...: the launcher (or, with PROGRAM set, another program) under the
+# keeper; sets $launcher_pid.
 start_launcher() {
-    local name=$1; shift
-    local program=${PROGRAM:-$launcher}
-    local run=$work/$name
-    mkdir -p "$run/runtime"; chmod 700 "$run/runtime"
-    ZORALT_READY_FILE=$run/ready XDG_RUNTIME_DIR=$run/runtime \
-        "$keeper" "$run/pid" "$program" "$@" 2>"$run/stderr" &
-    launcher_keeper=$!
-    keepers+=("$launcher_keeper")
-    wait_file "$run/pid" 10 || { echo "host_bench: the keeper did not start" >&2; exit 1; }
-    launcher_pid=$(<"$run/pid")
-}
-
-stop_launcher() {
-    kill -TERM "$launcher_keeper" 2>/dev/null || true
-    wait "$launcher_keeper" 2>/dev/null || true
-    local kept=()
-    for pid in "${keepers[@]}"; do [[ $pid != "$launcher_keeper" ]] && kept+=("$pid"); done
-    keepers=("${kept[@]+"${kept[@]}"}")
+    local name=$1
+    shift
+    start_kept "$name" "${PROGRAM:-$launcher}" "$@"
+    launcher_pid=$kept_pid
 }
 
 # ---------------------------------------------------------------------------------------------
-# The private X server; -displayfd picks a free display.
+# The private X server.
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb_pid=$!
-wait_file "$work/display" 10 || { echo "host_bench: Xvfb did not start" >&2; cat "$work/xvfb.txt" >&2; exit 1; }
-export DISPLAY=:$(tr -d '[:space:]' <"$work/display")
+start_xvfb 1920x1080x24 -noreset
 # The pointer away from where the window appears (it is centred).
 command -v xdotool >/dev/null && xdotool mousemove 0 0
 
-results=$work/results
-: >"$results"
-# A line of the table, filed under the current $section: the table is printed by section, not
-# in the order of measuring.
-section=0
-row() { printf '%s\t%-46s %s\n' "$section" "$1" "$2" >>"$results"; }
-
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+row_width=46
+load_before=$(load_average)
 echo "host_bench: display $DISPLAY, load average $load_before, $(nproc) cores" >&2
 
 # ---------------------------------------------------------------------------------------------
 # One launcher, started hidden; measured while it lives: memory, presses, idle CPU, memory.
 
 start_launcher main --minimized
-wait_file "$work/main/ready" 30 || { echo "host_bench: the page never became ready" >&2; cat "$work/main/stderr" >&2; exit 1; }
+wait_file "$work/main/ready" 30 || { cat "$work/main/output" >&2; fail "the page never became ready"; }
 sleep "$settle_seconds"   # let the catalogue scan, the page's first work and the scavengers finish
 
 mapfile -t tree < <(process_tree "$launcher_pid")
@@ -283,7 +174,7 @@ memory_row() {
 section=3
 row "3. idle memory, hidden, never shown (goal USS <= 170 MB)" "$(memory_row "$work/memory-before")"
 row "   idle memory, hidden after the presses" "$(memory_row "$work/memory-after")"
-stop_launcher
+stop_kept
 
 # ---------------------------------------------------------------------------------------------
 # Exec to page ready, each start in its own runtime folder and after the last one has ended,
@@ -303,7 +194,7 @@ start_once() {
     else
         echo "host_bench: $name never became ready" >&2
     fi
-    stop_launcher
+    stop_kept
 }
 
 : >"$work/starts"
@@ -326,14 +217,14 @@ if [[ -n $bare ]]; then
     memory_lines "${tree[@]}" >"$work/memory-bare"
     section=2
     idle_cpu "   bare web view idle CPU, hidden (yardstick)"
-    stop_launcher
+    stop_kept
     section=3
     row "   bare web view memory, hidden (yardstick)" "$(memory_row "$work/memory-bare")"
     PROGRAM=$bare start_launcher bare-shown --shown
     wait_file "$work/bare-shown/ready" 30 && sleep "$settle_seconds"
     mapfile -t tree < <(process_tree "$launcher_pid")
     memory_lines "${tree[@]}" >"$work/memory-bare-shown"
-    stop_launcher
+    stop_kept
     row "   bare web view memory, shown (yardstick)" "$(memory_row "$work/memory-bare-shown")"
 fi
 
@@ -344,18 +235,10 @@ section=5
 # bridge_run LABEL PROGRAM: starts WebKitWebDriver under the keeper, has it start PROGRAM with
 # --automation (shown, as the launcher starts without --minimized) and times the round trips.
 bridge_run() {
-    local label=$1 program=$2 name=bridge$((++bridge_runs)) port answer
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
-    mkdir -p "$work/$name/runtime"; chmod 700 "$work/$name/runtime"
-    ZORALT_READY_FILE=$work/$name/ready XDG_RUNTIME_DIR=$work/$name/runtime \
-        "$keeper" "$work/$name/pid" WebKitWebDriver --host=127.0.0.1 --port="$port" >"$work/$name/driver.txt" 2>&1 &
-    launcher_keeper=$!
-    keepers+=("$launcher_keeper")
-    for ((i = 0; i < 200; ++i)); do
-        curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/status" && break
-        pause 0.05
-    done
-    if answer=$(timeout 400 python3 "$repo/bench/host/bridge_roundtrip.py" "$port" "$program" "$bridge_calls" 20 \
+    local label=$1 program=$2 name=bridge$((++bridge_runs)) answer
+    if ! start_driver "$name"; then
+        row "$label" "failed: WebKitWebDriver did not answer"
+    elif answer=$(timeout 400 python3 "$repo/bench/host/bridge_roundtrip.py" "$driver_port" "$program" "$bridge_calls" 20 \
         "$work/$name/ready"); then
         row "$label" "$(python3 -c '
 import json, sys
@@ -367,7 +250,7 @@ print("mean %.4f  %s  %d-call batch means: median %.4f min %.4f max %.4f  (n=%d,
     else
         row "$label" "failed: $answer"
     fi
-    stop_launcher
+    stop_kept
 }
 bridge_runs=0
 if ((bridge_calls > 0)) && command -v WebKitWebDriver >/dev/null && command -v python3 >/dev/null; then
@@ -381,7 +264,4 @@ if [[ -n ${RAW_DIR:-} ]]; then
     cp "$work"/presses "$work"/starts "$work"/bare-starts "$work"/memory-* "$work"/threads-* "$RAW_DIR"/ 2>/dev/null || true
 fi
 
-echo
-printf 'Zoralt desktop host, %s, Xvfb without a window manager, %s cores\n' "$(date -u '+%F %H:%M UTC')" "$(nproc)"
-printf 'load average before %s, after %s\n\n' "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
-sort -s -t$'\t' -k1,1n "$results" | cut -f2-
+print_results 'Zoralt desktop host' "$load_before"

@@ -12,26 +12,17 @@
 # Debian's ImageMagick policy forbids writing PDF, so for the PDF the convert side writes the
 # same JPEG that our PDF wraps: a lower bound for convert, not a PDF of its own.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_init image_vs_convert "${1:-}"
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
 bench=$build/bench/image_bench
 encode=$build/bench/image_encode
 
-for tool in hyperfine convert Xvfb xclip python3; do
-    command -v "$tool" >/dev/null || { echo "image_vs_convert: $tool is not installed" >&2; exit 1; }
-done
-[[ -x $bench && -x $encode ]] || { echo "image_vs_convert: build image_bench and image_encode first ($build/bench)" >&2; exit 1; }
+need_tools hyperfine convert Xvfb xclip python3
+need_built "$bench" "$encode"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    exec 2>/dev/null
-    ((${#pids[@]})) && kill "${pids[@]}"
-    wait || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# ImageMagick reads its settings from the home folder: a temporary one.
+use_home "$work/home"
 
 # The pictures: a reproducible 8-bit fractal (photo-like, hard to compress) at 4K for the encoders and
 # at 1920 × 1080 for the clipboard.
@@ -58,12 +49,7 @@ args += ["(", "-size", "420x300", "-seed", "3", "plasma:fractal", ")", "-geometr
 subprocess.run(args, check=True)
 PY
 
-# A private X server on a display it picks itself.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "image_vs_convert: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb 1280x800x24
 
 # Runs image_bench while xclip holds the PNG $1 on the clipboard, with the benchmarks matching $2;
 # then, as the yardstick for the first read, the same bytes fetched from the same owner by another
@@ -73,6 +59,7 @@ clipboard_runs() {
     local picture=$1 filter=$2 holder
     xclip -quiet -selection clipboard -t image/png -i "$picture" </dev/null >/dev/null 2>&1 &
     holder=$!
+    keep_child "$holder"
     sleep 0.5
     ZORALT_BENCH_IMAGE=$work/input.png "$bench" --benchmark_filter="$filter" --benchmark_repetitions=10 \
         --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>"$work/bench.err" ||
@@ -91,8 +78,7 @@ import json, sys
 r = json.load(open(sys.argv[1]))["results"][0]
 print(f'{"the transfer alone: xclip -o":40s} {r["median"] * 1000:10.3f} ms')
 PY
-    kill "$holder"
-    wait "$holder" 2>/dev/null || true
+    end_child "$holder"
 }
 
 echo "== in process: image_bench (median of 10 repetitions)"

@@ -8,24 +8,15 @@
 # Knobs: ROUNDS=30 per query. Runs on a private Xvfb in a temporary home with the session bus off;
 # the only network traffic is to WebKitWebDriver on the loopback interface.
 set -euo pipefail
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_init page_bench "${1:-}"
 rounds=${ROUNDS:-30}
-keeper=$build/bench/host_keeper
-for program in "$build/zoralt" "$keeper"; do
-    [[ -x $program ]] || { echo "page_bench: build $(basename "$program") first" >&2; exit 1; }
-done
+need_built "$build/zoralt" "$keeper"
+need_tools Xvfb WebKitWebDriver curl python3 npx
 
-work=$(mktemp -d /tmp/zoralt-page-bench-XXXXXX)
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/run DBUS_SESSION_BUS_ADDRESS=disabled:
-export GSETTINGS_SCHEMA_DIR=/usr/share/glib-2.0/schemas
-mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_home "$work/home"
+mkdir -p "$HOME/Documents"
 for i in $(seq 40); do : >"$HOME/Documents/report-$i.txt"; done
-
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 
 echo "== 2. built page size"
 (cd "$repo/ui" && npx vite build --outDir "$work/page" --emptyOutDir >/dev/null)
@@ -47,19 +38,10 @@ print(f"   {'total':<10} {total_raw / 1024:8.1f} KiB   gzip {total_gz / 1024:7.1
 PY
 
 echo "== 1. keystroke to updated list on screen (ms; $rounds rounds per query; goal <= 16)"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
-ZORALT_READY_FILE=$work/ready "$keeper" "$work/keeper-pid" WebKitWebDriver --host=127.0.0.1 --port="$port" \
-    >"$work/driver.txt" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/status" && break; sleep 0.05; done
+start_xvfb 1280x800x24
+start_driver driver || exit 1
 (cd "$repo/ui" && npx rolldown ../bench/page/instant_actions_bench.ts --format iife --file "$work/instant.js" >/dev/null)
-answer=$(timeout 900 python3 "$repo/bench/host/keystroke_to_frame.py" "$port" "$build/zoralt" "$rounds" "$work/ready" \
+answer=$(timeout 900 python3 "$repo/bench/host/keystroke_to_frame.py" "$driver_port" "$build/zoralt" "$rounds" "$work/driver/ready" \
     "$work/instant.js")
 python3 - "$answer" <<'PY'
 import json, sys

@@ -11,21 +11,13 @@ has finished its own start-up requests).
 performance.now() may be coarsened, so the calls are also timed in batches of BATCH: the median
 of the batch means stands in for the median call. Prints one JSON object on stdout.
 """
-import http.client
 import json
 import os
 import sys
 import time
 
-
-def request(port, method, path, body=None, timeout=60):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    payload = None if body is None else json.dumps(body)
-    headers = {"Content-Type": "application/json"} if payload is not None else {}
-    connection.request(method, path, payload, headers)
-    answer = json.loads(connection.getresponse().read() or b"null")
-    connection.close()
-    return answer
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from page_session import PageSession  # noqa: E402
 
 
 SCRIPT = r"""
@@ -67,37 +59,16 @@ def main():
     calls = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
     batch = int(sys.argv[4]) if len(sys.argv) > 4 else 20
     ready_file = sys.argv[5] if len(sys.argv) > 5 else None
-    capabilities = {"capabilities": {"alwaysMatch": {
-        "webkitgtk:browserOptions": {"binary": launcher, "args": ["--automation"]}}}}
-    answer = request(port, "POST", "/session", capabilities, timeout=60)
-    session = answer.get("value", {}).get("sessionId")
-    if not session:
-        print(json.dumps({"error": "no session: " + json.dumps(answer)}))
-        return 1
-    base = "/session/" + session
     try:
-        request(port, "POST", base + "/timeouts", {"script": 300000})
-        deadline = time.monotonic() + 30
-        while True:
-            ready = request(port, "POST", base + "/execute/sync", {
-                "script": "return !!(window.webkit && window.webkit.messageHandlers"
-                          " && window.webkit.messageHandlers.zoralt);", "args": []})
-            if ready.get("value") is True:
-                break
-            if time.monotonic() > deadline:
-                print(json.dumps({"error": "the page's bridge never appeared"}))
-                return 1
-            time.sleep(0.1)
-        while ready_file and not os.path.exists(ready_file):
-            if time.monotonic() > deadline:
-                print(json.dumps({"error": "the page never became ready"}))
-                return 1
-            time.sleep(0.1)
+        session = PageSession(port, launcher, ready_file, script_timeout_s=300)
+    except RuntimeError as error:
+        print(json.dumps({"error": str(error)}))
+        return 1
+    try:
         time.sleep(1)  # the page's own start-up work
-        result = request(port, "POST", base + "/execute/async",
-                         {"script": SCRIPT, "args": [calls, batch]}, timeout=330)["value"]
+        result = session.run_async(SCRIPT, calls, batch)
     finally:
-        request(port, "DELETE", base, timeout=15)
+        session.close()
     if not isinstance(result, dict) or "error" in result:
         print(json.dumps({"error": json.dumps(result)}))
         return 1

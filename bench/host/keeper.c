@@ -13,8 +13,9 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "timing.h"
 
 static volatile sig_atomic_t g_program = 0;
 
@@ -45,10 +46,7 @@ int main(int argc, char** argv) {
     }
     setpgid(program, program);
     g_program = program;
-    struct sigaction action = {0};
-    action.sa_handler = pass_on;
-    sigaction(SIGTERM, &action, NULL);
-    sigaction(SIGINT, &action, NULL);
+    on_stop_signals(pass_on);
 
     char temporary[4096];
     snprintf(temporary, sizeof temporary, "%s.tmp", argv[1]);
@@ -62,34 +60,29 @@ int main(int argc, char** argv) {
     int program_status = 0;
     int program_done = 0;
     // After the program ends, its helpers get a grace period, then its process group is killed.
-    struct timespec grace_end = {0};
+    double grace_end = 0;
     for (;;) {
         int status = 0;
         const pid_t done = waitpid(-1, &status, program_done ? WNOHANG : 0);
         if (done == program) {
             program_status = status;
             program_done = 1;
-            clock_gettime(CLOCK_MONOTONIC, &grace_end);
-            grace_end.tv_sec += 5;
+            grace_end = now_ms() + 5000;
             continue;
         }
         if (done > 0) continue;
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && errno == ECHILD) break;
         // done == 0: helpers still running.
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > grace_end.tv_sec || (now.tv_sec == grace_end.tv_sec && now.tv_nsec >= grace_end.tv_nsec)) {
+        if (now_ms() >= grace_end) {
             kill(-program, SIGKILL);
             kill(program, SIGKILL);
-            grace_end.tv_sec += 3600;
-            // Anything left is waited for without WNOHANG below, once the kill has landed.
+            // Anything left is waited for without WNOHANG, once the kill has landed.
             while (waitpid(-1, NULL, 0) > 0 || errno == EINTR) {
             }
             break;
         }
-        struct timespec pause = {0, 10 * 1000 * 1000};
-        nanosleep(&pause, NULL);
+        sleep_ms(10);
     }
     if (WIFEXITED(program_status)) return WEXITSTATUS(program_status);
     return 128 + WTERMSIG(program_status);

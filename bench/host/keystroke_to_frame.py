@@ -20,7 +20,8 @@ import os
 import sys
 import time
 
-from bridge_roundtrip import request  # the one WebDriver request helper of these benchmarks
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from page_session import PageSession  # noqa: E402
 
 QUERIES = ["123", "now", "1700000000", "2026-12-25", "uuid", "json [1,2]", "case hello world",
            "b64 hello", "url a b", "count a b c", "lorem 2", "!", "lock", "turn off",
@@ -94,32 +95,19 @@ def main():
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 30
     ready_file = sys.argv[4] if len(sys.argv) > 4 else None
     bundle = open(sys.argv[5]).read() if len(sys.argv) > 5 else None
-    capabilities = {"capabilities": {"alwaysMatch": {
-        "webkitgtk:browserOptions": {"binary": launcher, "args": ["--automation"]}}}}
-    answer = request(port, "POST", "/session", capabilities, timeout=60)
-    session = answer.get("value", {}).get("sessionId")
-    if not session:
-        print(json.dumps({"error": "no session: " + json.dumps(answer)}))
-        return 1
-    base = "/session/" + session
     try:
-        request(port, "POST", base + "/timeouts", {"script": 600000})
-        deadline = time.monotonic() + 30
-        while not (ready_file is None or os.path.exists(ready_file)):
-            if time.monotonic() > deadline:
-                print(json.dumps({"error": "the page never became ready"}))
-                return 1
-            time.sleep(0.1)
+        session = PageSession(port, launcher, ready_file, script_timeout_s=600)
+    except RuntimeError as error:
+        print(json.dumps({"error": str(error)}))
+        return 1
+    try:
         time.sleep(2)  # the page's own start-up work and first frames
         instant = None
         if bundle:
-            instant = request(port, "POST", base + "/execute/sync", {
-                "script": bundle + "\nreturn globalThis.__instantActionsBench(31, 200);", "args": []},
-                timeout=600)["value"]
-        result = request(port, "POST", base + "/execute/async",
-                         {"script": SCRIPT, "args": [QUERIES, rounds]}, timeout=630)["value"]
+            instant = session.run(bundle + "\nreturn globalThis.__instantActionsBench(31, 200);", timeout=600)
+        result = session.run_async(SCRIPT, QUERIES, rounds)
     finally:
-        request(port, "DELETE", base, timeout=15)
+        session.close()
     if not isinstance(result, dict) or "error" in result:
         print(json.dumps({"error": json.dumps(result)}))
         return 1

@@ -12,12 +12,15 @@ answer. USS and RSS of the launcher and the processes below it (its web processe
 idle before, right after each flood and SETTLE_S seconds later. Prints one JSON object.
 """
 import json
+import os
 import signal
 import sys
 import time
 
 import procs
-from page_session import PageSession
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from page_session import PageSession  # noqa: E402
 
 FLOOD = r"""
 const [count, seed, done] = arguments;

@@ -16,20 +16,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/select.h>
-#include <time.h>
+
+#include "timing.h"
+#include "x_session.h"
 
 static volatile sig_atomic_t g_stop = 0;
 
 static void on_signal(int signal_number) {
     (void)signal_number;
     g_stop = 1;
-}
-
-static double now_ms(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 struct Atoms {
@@ -79,15 +74,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "clipboard_storm: bad arguments\n");
         return 2;
     }
-    Display* display = XOpenDisplay(NULL);
-    if (!display) {
-        fprintf(stderr, "clipboard_storm: cannot open the display\n");
-        return 1;
-    }
-    struct sigaction action = {0};
-    action.sa_handler = on_signal;
-    sigaction(SIGTERM, &action, NULL);
-    sigaction(SIGINT, &action, NULL);
+    Display* display = open_display("clipboard_storm");
+    if (!display) return 1;
+    on_stop_signals(on_signal);
 
     struct Atoms a;
     a.clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -129,11 +118,7 @@ int main(int argc, char** argv) {
         double wait = until - now_ms();
         if (wait < 0) wait = 0;
         if (wait > 100) wait = 100;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(ConnectionNumber(display), &readable);
-        struct timeval timeout = {0, (long)(wait * 1e3)};
-        select(ConnectionNumber(display) + 1, &readable, NULL, NULL, &timeout);
+        wait_for_server(display, wait);
     }
     printf("copies %ld last %ld late_ticks %ld max_late_ms %.1f requests %ld\n", copies, copies, late_ticks, max_late,
            answered);

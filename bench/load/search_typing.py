@@ -16,13 +16,16 @@ once, and at a person's pace, 40 ms apart. Ends with a last toggle (hide, show) 
 bridge request, both timed. Prints one JSON object.
 """
 import json
+import os
 import signal
 import subprocess
 import sys
 import time
 
 import procs
-from page_session import PageSession
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from page_session import PageSession  # noqa: E402
 
 # The page's requests go through the one message handler. Its postMessage is wrapped on the
 # prototype: the handler object the page gets is a wrapper that the engine may drop and make anew

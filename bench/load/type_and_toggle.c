@@ -25,27 +25,15 @@
 // The window must be shown and focused at the start (a tap shows it if not). A window that does
 // not show or hide within 5 s ends the run with status 1 and a message on stderr.
 #define _GNU_SOURCE
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/select.h>
-#include <time.h>
 
-static double now_ms(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-static void sleep_ms(double ms) {
-    if (ms <= 0) return;
-    struct timespec t = {(time_t)(ms / 1000), (long)((ms - (time_t)(ms / 1000) * 1000) * 1e6)};
-    nanosleep(&t, NULL);
-}
+#include "timing.h"
+#include "x_session.h"
+#include "x_shortcut.h"
 
 // A small generator of our own, so that the draws are the same on every libc. The schedule of the
 // presses and the typist's hesitations draw from separate ones: typing must not move the presses.
@@ -55,117 +43,7 @@ static double uniform(unsigned long long* seed, double low, double high) {
     return low + (high - low) * (double)(*seed >> 11) / (double)(1ULL << 53);
 }
 
-// The top-level window named `title` with the given size, looked for three levels down.
-static Window find_window(Display* display, const char* title, int width, int height) {
-    Window pending[4096];
-    int pending_count = 1;
-    pending[0] = DefaultRootWindow(display);
-    for (int depth = 0; depth < 3; ++depth) {
-        Window next[4096];
-        int next_count = 0;
-        for (int i = 0; i < pending_count; ++i) {
-            Window root, parent, *children = NULL;
-            unsigned count = 0;
-            if (!XQueryTree(display, pending[i], &root, &parent, &children, &count)) continue;
-            for (unsigned c = 0; c < count && next_count < 4096; ++c) next[next_count++] = children[c];
-            if (children) XFree(children);
-        }
-        for (int i = 0; i < next_count; ++i) {
-            char* name = NULL;
-            if (XFetchName(display, next[i], &name) && name) {
-                const int same = strcmp(name, title) == 0;
-                XFree(name);
-                XWindowAttributes attributes;
-                if (same && XGetWindowAttributes(display, next[i], &attributes) && attributes.width == width &&
-                    attributes.height == height)
-                    return next[i];
-            }
-        }
-        memcpy(pending, next, sizeof(Window) * next_count);
-        pending_count = next_count;
-    }
-    return None;
-}
-
-static int is_viewable(Display* display, Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-// Whether the X input focus is on `window` or one of its descendants.
-static int has_focus(Display* display, Window window) {
-    Window focused = None;
-    int revert = 0;
-    XGetInputFocus(display, &focused, &revert);
-    for (int depth = 0; focused != None && focused != PointerRoot && depth < 64; ++depth) {
-        if (focused == window) return 1;
-        Window root, parent, *children = NULL;
-        unsigned count = 0;
-        if (!XQueryTree(display, focused, &root, &parent, &children, &count)) return 0;
-        if (children) XFree(children);
-        if (focused == root) return 0;
-        focused = parent;
-    }
-    return 0;
-}
-
-// Waits for the next event from the server, or 1 ms; answers whether one came.
-static int next_event(Display* display, XEvent* event) {
-    if (!XPending(display)) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(ConnectionNumber(display), &readable);
-        struct timeval wait = {0, 1000};
-        select(ConnectionNumber(display) + 1, &readable, NULL, NULL, &wait);
-        if (!XPending(display)) return 0;
-    }
-    XNextEvent(display, event);
-    return 1;
-}
-
-// Waits up to `timeout_ms` for `window` to be mapped and focused; `mapped_at` gets the time of
-// the MapNotify (or of the first look, when it was mapped already).
-static int wait_shown(Display* display, Window window, double timeout_ms, double* mapped_at) {
-    const double deadline = now_ms() + timeout_ms;
-    int mapped = 0;
-    for (;;) {
-        XEvent event;
-        while (next_event(display, &event)) {
-            if (event.type == MapNotify && event.xany.window == window) {
-                mapped = 1;
-                *mapped_at = now_ms();
-            }
-            if (event.type == UnmapNotify && event.xany.window == window) mapped = 0;
-        }
-        if (mapped && has_focus(display, window)) return 1;
-        if (now_ms() >= deadline) return 0;
-    }
-}
-
-static int wait_hidden(Display* display, Window window, double timeout_ms) {
-    const double deadline = now_ms() + timeout_ms;
-    for (;;) {
-        XEvent event;
-        while (next_event(display, &event))
-            if (event.type == UnmapNotify && event.xany.window == window) return 1;
-        if (now_ms() >= deadline) return 0;
-    }
-}
-
 static void key(Display* display, KeyCode code, Bool down) { XTestFakeKeyEvent(display, code, down, CurrentTime); }
-
-// Alt+Space pressed and released, the four key events `gap_ms` apart.
-static void tap_shortcut(Display* display, double gap_ms) {
-    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
-    const KeyCode space = XKeysymToKeycode(display, XK_space);
-    const KeyCode codes[] = {alt, space, space, alt};
-    const Bool down[] = {True, True, False, False};
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0 && gap_ms > 0) sleep_ms(gap_ms);
-        key(display, codes[i], down[i]);
-        XFlush(display);
-    }
-}
 
 // One character of a word (letters and spaces only), pressed and released.
 static void type_character(Display* display, char c) {
@@ -188,15 +66,6 @@ static void clear_field(Display* display) {
     XFlush(display);
 }
 
-// Drains the events that came while typing, so that a wait sees only the next ones.
-static void drop_events(Display* display) {
-    XSync(display, False);
-    while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-    }
-}
-
 static void type_word(Display* display, const char* text, double key_delay) {
     for (const char* c = text; *c; ++c) {
         type_character(display, *c);
@@ -204,29 +73,10 @@ static void type_word(Display* display, const char* text, double key_delay) {
     }
 }
 
-// Taps the shortcut to hide the shown window; answers the milliseconds to its UnmapNotify, or -1.
-static double hide_window(Display* display, Window window, double tap_gap_ms) {
-    drop_events(display);
-    const double pressed = now_ms();
-    tap_shortcut(display, tap_gap_ms);
-    return wait_hidden(display, window, 5000) ? now_ms() - pressed : -1;
-}
-
-// Taps the shortcut to show the hidden window; answers the milliseconds until it is shown and
-// focused, or -1, and through `map_ms` those until its MapNotify.
-static double show_window(Display* display, Window window, double tap_gap_ms, double* map_ms) {
-    drop_events(display);
-    const double pressed = now_ms();
-    tap_shortcut(display, tap_gap_ms);
-    double mapped_at = 0;
-    if (!wait_shown(display, window, 5000, &mapped_at)) return -1;
-    *map_ms = mapped_at - pressed;
-    return now_ms() - pressed;
-}
-
 // The rounds of bursts and presses described at the top.
-static int toggle_rounds(Display* display, Window window, int typing, double run_ms, double key_delay, char** words,
-                         int word_count) {
+static int toggle_rounds(const struct LauncherWindow* launcher, int typing, double run_ms, double key_delay,
+                         char** words, int word_count) {
+    Display* display = launcher->display;
     long keys = 0, typed_words = 0, rounds = 0;
     int word = 0;
     const double end = now_ms() + run_ms;
@@ -252,7 +102,7 @@ static int toggle_rounds(Display* display, Window window, int typing, double run
             sleep_ms(burst_end - now_ms());
         }
 
-        const double hide_ms = hide_window(display, window, 0);
+        const double hide_ms = hide_window(launcher, 0);
         if (hide_ms < 0) {
             fprintf(stderr, "type_and_toggle: round %ld: the window was not hidden within 5 s\n", rounds);
             return 1;
@@ -260,7 +110,7 @@ static int toggle_rounds(Display* display, Window window, int typing, double run
         printf("hide %.3f\n", hide_ms);
         sleep_ms(uniform(&g_schedule, 50, 250));
         double map_ms = 0;
-        const double show_ms = show_window(display, window, 0, &map_ms);
+        const double show_ms = show_window(launcher, 0, &map_ms);
         if (show_ms < 0) {
             fprintf(stderr, "type_and_toggle: round %ld: not shown and focused within 5 s\n", rounds);
             return 1;
@@ -276,24 +126,24 @@ static int toggle_rounds(Display* display, Window window, int typing, double run
 // One probe of the keys typed just after a show: clears the field, types `before`, hides the
 // window, 100 ms later shows it, types `after` `shown_ms` after it is shown and focused and waits
 // 400 ms for the page; the caller then reads the field, which should hold `after` exactly.
-static int probe(Display* display, Window window, double tap_gap_ms, double shown_ms, double key_delay,
+static int probe(const struct LauncherWindow* launcher, double tap_gap_ms, double shown_ms, double key_delay,
                  const char* before, const char* after) {
-    clear_field(display);
+    clear_field(launcher->display);
     sleep_ms(key_delay);
-    type_word(display, before, key_delay);
-    if (hide_window(display, window, tap_gap_ms) < 0) {
+    type_word(launcher->display, before, key_delay);
+    if (hide_window(launcher, tap_gap_ms) < 0) {
         fprintf(stderr, "type_and_toggle: the window was not hidden within 5 s\n");
         return 1;
     }
     sleep_ms(100);
     double map_ms = 0;
-    const double show_ms = show_window(display, window, tap_gap_ms, &map_ms);
+    const double show_ms = show_window(launcher, tap_gap_ms, &map_ms);
     if (show_ms < 0) {
         fprintf(stderr, "type_and_toggle: not shown and focused within 5 s\n");
         return 1;
     }
     sleep_ms(shown_ms);
-    type_word(display, after, key_delay);
+    type_word(launcher->display, after, key_delay);
     sleep_ms(400);
     printf("show %.3f %.3f\n", show_ms, map_ms);
     return 0;
@@ -315,41 +165,21 @@ int main(int argc, char** argv) {
         fprintf(stderr, "type_and_toggle: no words to type\n");
         return 2;
     }
-    Display* display = XOpenDisplay(NULL);
-    if (!display) {
-        fprintf(stderr, "type_and_toggle: cannot open the display\n");
-        return 1;
-    }
-    int event_base, error_base, major, minor;
-    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
-        fprintf(stderr, "type_and_toggle: the server has no XTest\n");
-        return 1;
-    }
-    Window window = None;
-    for (int tries = 0; window == None && tries < 500; ++tries) {
-        window = find_window(display, "Zoralt", 680, 450);
-        if (window == None) sleep_ms(20);
-    }
-    if (window == None) {
-        fprintf(stderr, "type_and_toggle: no window \"Zoralt\" 680x450\n");
-        return 1;
-    }
-    XSelectInput(display, window, StructureNotifyMask | FocusChangeMask);
-    XSync(display, False);
-    if (!is_viewable(display, window) || !has_focus(display, window)) {
+    struct LauncherWindow launcher;
+    if (!open_launcher_window(&launcher, "type_and_toggle", "Zoralt", 680, 450)) return 1;
+    if (!is_viewable(launcher.display, launcher.window) || !has_focus(launcher.display, launcher.window)) {
         // Hidden, or shown without the focus: either way a tap shows it, focused.
         double mapped_at = 0;
-        tap_shortcut(display, 0);
-        if (!wait_shown(display, window, 5000, &mapped_at) &&
-            !(is_viewable(display, window) && has_focus(display, window))) {
+        tap_shortcut(&launcher, 0);
+        if (!wait_shown(launcher.display, launcher.window, 5000, &mapped_at) &&
+            !(is_viewable(launcher.display, launcher.window) && has_focus(launcher.display, launcher.window))) {
             fprintf(stderr, "type_and_toggle: the window could not be shown and focused\n");
             return 1;
         }
         sleep_ms(300);
     }
-    const int status = probing
-                           ? probe(display, window, atof(argv[2]), atof(argv[3]), key_delay, argv[5], argv[6])
-                           : toggle_rounds(display, window, typing, atof(argv[2]) * 1e3, key_delay, words, word_count);
-    XCloseDisplay(display);
+    const int status = probing ? probe(&launcher, atof(argv[2]), atof(argv[3]), key_delay, argv[5], argv[6])
+                               : toggle_rounds(&launcher, typing, atof(argv[2]) * 1e3, key_delay, words, word_count);
+    XCloseDisplay(launcher.display);
     return status;
 }

@@ -3,12 +3,21 @@
 WebKitWebDriver starts the launcher with --automation: the launcher then lets the driver control
 its one web view, shown in its own window, and the scripts below run in the real page.
 """
+import http.client
+import json
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
-from bridge_roundtrip import request  # noqa: E402  (the one WebDriver request helper of the benchmarks)
+
+def request(port, method, path, body=None, timeout=60):
+    """One WebDriver request; answers the decoded JSON reply."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    payload = None if body is None else json.dumps(body)
+    headers = {"Content-Type": "application/json"} if payload is not None else {}
+    connection.request(method, path, payload, headers)
+    answer = json.loads(connection.getresponse().read() or b"null")
+    connection.close()
+    return answer
 
 
 class PageSession:
@@ -37,10 +46,10 @@ class PageSession:
                 raise RuntimeError("the page never became ready")
             time.sleep(0.1)
 
-    def run(self, script, *args):
+    def run(self, script, *args, timeout=60):
         """Runs a synchronous script in the page; answers its return value."""
         return request(self.port, "POST", self.base + "/execute/sync", {"script": script, "args": list(args)},
-                       timeout=60).get("value")
+                       timeout=timeout).get("value")
 
     def run_async(self, script, *args):
         """Runs a script that ends by calling its last argument; answers the value passed."""
