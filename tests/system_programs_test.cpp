@@ -2,10 +2,12 @@
 // emptying a trash in a temporary home.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -13,11 +15,13 @@
 #include "platform/linux/xdg_trash.h"
 #include "support/files.h"
 #include "support/temp_home.h"
+#include "support/unprivileged.h"
 
 namespace zoralt {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::ScopedEnv;
@@ -116,12 +120,56 @@ TEST(XdgTrash, EmptiesTheTrashOfTheDataHomeButNothingItLinksTo) {
     EXPECT_TRUE(bin.empty());  // nor is one that was never made
 }
 
+TEST(XdgTrash, WhatCannotBeRemovedStaysWithItsRecordAndIsNamed) {
+    TempDir dir;
+    const fs::path trash = dir.path() / "Trash";
+    write_text_file(trash / "files" / "old.txt", "x");
+    write_text_file(trash / "info" / "old.txt.trashinfo", "[Trash Info]\n");
+    write_text_file(trash / "files" / "open" / "inner" / "a.txt", "x");
+    write_text_file(trash / "info" / "open.trashinfo", "[Trash Info]\n");
+    write_text_file(trash / "files" / "locked" / "stuck-a.txt", "x");
+    write_text_file(trash / "files" / "locked" / "stuck-b.txt", "x");
+    write_text_file(trash / "info" / "locked.trashinfo", "[Trash Info]\n");
+    write_text_file(trash / "directorysizes", "4096 1 open\n");
+    // Root may remove anything: the trash becomes nobody's, and nobody empties it. Nobody may not
+    // remove entries from a folder without write permission, whoever owns it.
+    if (::geteuid() == 0) {
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+        ASSERT_EQ(::lchown(dir.path().c_str(), testing::ActAsNobody::kNobody, testing::ActAsNobody::kNobody), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), testing::ActAsNobody::kNobody, testing::ActAsNobody::kNobody), 0);
+    }
+    fs::permissions(trash / "files" / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+
+    const Status emptied = [&] {
+        testing::ActAsNobody nobody;
+        return empty_trash_folder(trash);
+    }();
+    ASSERT_FALSE(emptied);
+    const auto left = [](const char* name) {
+        return "The trash could not be emptied: \"files/locked/" + std::string(name) +
+               "\" and 1 other item could not be removed (Permission denied)";
+    };
+    EXPECT_THAT(emptied.error(), AnyOf(left("stuck-a.txt"), left("stuck-b.txt")));
+
+    // Everything else went; the stuck folder and its record stay, so it can still be restored.
+    const auto names = [](const fs::path& folder) {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names(trash), (std::set<std::string>{"files", "info"}));
+    EXPECT_EQ(names(trash / "files"), std::set<std::string>{"locked"});
+    EXPECT_EQ(names(trash / "files" / "locked"), (std::set<std::string>{"stuck-a.txt", "stuck-b.txt"}));
+    EXPECT_EQ(names(trash / "info"), std::set<std::string>{"locked.trashinfo"});
+}
+
 TEST(XdgTrash, AFilesFolderThatIsALinkIsNotEntered) {
     TempDir dir;
     write_text_file(dir.path() / "Documents" / "keep.txt", "mine");
     fs::create_directories(dir.path() / "Trash");
     fs::create_directory_symlink(dir.path() / "Documents", dir.path() / "Trash" / "files");
-    empty_trash_folder(dir.path() / "Trash");
+    EXPECT_TRUE(empty_trash_folder(dir.path() / "Trash"));
     EXPECT_TRUE(fs::exists(dir.path() / "Documents" / "keep.txt"));
 }
 
