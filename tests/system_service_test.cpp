@@ -5,11 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "commands/handlers.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
 
 namespace zoralt {
+
+// Failures show the answer as the page would receive it.
+void PrintTo(const Answer& answer, std::ostream* out) { *out << (answer.ok ? "ok " : "error ") << answer.json; }
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -107,6 +113,37 @@ TEST_F(SystemServiceTest, KillByNameEndsEveryProcessOfTheNameAndCountsThem) {
     EXPECT_THAT(table.killed, ElementsAre(10u, 11u));
 }
 
+TEST_F(SystemServiceTest, KillsAnswerTheSystemsReasonAndCountOnlyProcessesSignalled) {
+    const auto snapshot = table.processes;
+    const struct {
+        std::set<std::uint32_t> refused;  // answer "Operation not permitted"
+        std::set<std::uint32_t> ending;   // gone by themselves before the signal
+        Answer by_pid;                    // kill_process of 10
+        Answer by_name;                   // kill_processes_by_name of notepad (10 and 11)
+    } cases[] = {
+        {{}, {}, result("null"), result("2")},
+        {{10}, {}, error("Operation not permitted"), result("1")},
+        {{}, {10}, result("null"), result("1")},
+        {{10, 11}, {}, error("Operation not permitted"), error("Operation not permitted")},
+        {{10}, {11}, error("Operation not permitted"), error("Operation not permitted")},
+        {{}, {10, 11}, result("null"), result("0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.refused) + " refused, " + ::testing::PrintToString(c.ending) +
+                     " ending");
+        const auto reset = [&] {
+            table.processes = snapshot;
+            table.refuse_with.clear();
+            for (const auto pid : c.refused) table.refuse_with[pid] = "Operation not permitted";
+            table.ending = c.ending;
+        };
+        reset();
+        EXPECT_EQ(call("kill_process", R"({"pid":10})"), c.by_pid);
+        reset();
+        EXPECT_EQ(call("kill_processes_by_name", R"({"name":"notepad"})"), c.by_name);
+    }
+}
+
 TEST_F(WindowsSystemServiceTest, TaskKillBacksUpTheSnapshot) {
     EXPECT_EQ(call("kill_process", R"({"pid":13})"), result("null"));
     EXPECT_THAT(programs.attempts, IsEmpty());                         // listed: the snapshot's kill is enough
@@ -121,6 +158,13 @@ TEST_F(WindowsSystemServiceTest, TaskKillBacksUpTheSnapshot) {
     programs.refuse_with["taskkill"] = "No such file or directory";
     EXPECT_EQ(call("kill_process", R"({"pid":77})"), result("null"));
     EXPECT_EQ(call("kill_processes_by_name", R"({"name":"x"})"), result("0"));
+
+    // A listed process that refuses is reported, and the tool still follows a kill by name.
+    programs.attempts.clear();
+    table.refuse_with[12] = "Access is denied.";
+    EXPECT_EQ(call("kill_process", R"({"pid":12})"), error("Access is denied."));
+    EXPECT_EQ(call("kill_processes_by_name", R"({"name":"notepad++"})"), error("Access is denied."));
+    EXPECT_THAT(programs.attempts, ElementsAre(ProgramCall{"taskkill", {"/F", "/IM", "notepad++.exe"}}));
 }
 
 TEST_F(WindowsSystemServiceTest, AFailureInsideTheLockRetiresTheSnapshot) {

@@ -13,11 +13,12 @@ void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
         },
         Dispatcher::Thread::Any);
     dispatcher.add("kill_process", [&system](const CommandArgs& args) -> Result<Json> {
-        system.kill_process(args.process_id("pid"));
-        return Json(nullptr);
+        return null_or_error(system.kill_process(args.process_id("pid")));
     });
     dispatcher.add("kill_processes_by_name", [&system](const CommandArgs& args) -> Result<Json> {
-        return Json(system.kill_processes_by_name(args.text("name")));
+        auto count = system.kill_processes_by_name(args.text("name"));
+        if (!count) return fail(count.error());
+        return Json(count.value());
     });
 
     const struct {

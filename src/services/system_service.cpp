@@ -5,7 +5,6 @@
 #include "support/unicode.h"
 
 namespace zoralt {
-
 SystemService::SystemService(ProcessTable& processes, ProgramStarter& programs, Trash* trash, SystemTools tools)
     : m_processes(processes), m_programs(programs), m_trash(trash), m_tools(tools) {
     with_fresh_snapshot([](const std::vector<ProcessEntry>&) {});
@@ -34,33 +33,44 @@ std::vector<ProcessInfo> SystemService::get_running_processes(const std::optiona
     return select_processes(snapshot, query);
 }
 
-void SystemService::kill_process(std::uint32_t pid) {
-    bool killed = false;
+Status SystemService::kill_process(std::uint32_t pid) {
+    std::optional<Result<KillOutcome>> outcome;
     with_fresh_snapshot([&](const std::vector<ProcessEntry>& entries) {
         const bool listed =
             std::any_of(entries.begin(), entries.end(), [pid](const ProcessEntry& entry) { return entry.pid == pid; });
-        if (!listed) return;
-        m_processes.kill(pid);
-        killed = true;
+        if (listed) outcome = m_processes.kill(pid);
     });
-    if (!killed && m_tools.task_kill_fallback) (void)m_programs.start(taskkill_by_pid(pid));
+    if (!outcome) {
+        if (m_tools.task_kill_fallback) (void)m_programs.start(taskkill_by_pid(pid));
+        return ok_status();
+    }
+    if (!*outcome) return fail(outcome->error());
+    return ok_status();
 }
 
-std::size_t SystemService::kill_processes_by_name(std::string_view name) {
+Result<std::size_t> SystemService::kill_processes_by_name(std::string_view name) {
     const std::string key = process_name_key(name);
     std::size_t count = 0;
+    std::optional<std::string> first_refusal;
     // A blank name would match exactly the processes whose names could not be read: nobody can
     // have chosen those from the list, which never shows them.
     if (!key.empty()) {
         with_fresh_snapshot([&](const std::vector<ProcessEntry>& entries) {
             for (const auto& entry : entries) {
                 if (!names_same_process(to_lower(sanitize_utf8(entry.name)), key)) continue;
-                m_processes.kill(entry.pid);
-                ++count;
+                const auto killed = m_processes.kill(entry.pid);
+                if (!killed) {
+                    if (!first_refusal) first_refusal = killed.error();
+                } else if (killed.value() == KillOutcome::signalled) {
+                    ++count;
+                }
             }
         });
     }
     if (m_tools.task_kill_fallback) (void)m_programs.start(taskkill_by_image(key));
+    // When some ended, the count tells so and the reloaded list shows those that are left; only
+    // when none could be reached is the reason the answer.
+    if (count == 0 && first_refusal) return fail(std::move(*first_refusal));
     return count;
 }
 

@@ -32,13 +32,16 @@ public:
     std::vector<ProcessInfo> get_running_processes(const std::optional<std::string>& query);
 
     /// Ends the process if the refreshed snapshot lists it; otherwise hands the id to the
-    /// system's task-kill tool where the platform has that fallback. Never reports an outcome.
-    void kill_process(std::uint32_t pid);
+    /// system's task-kill tool where the platform has that fallback. A process that is not
+    /// listed, or ends by itself before the kill, is no failure: it is gone either way.
+    /// Error text: the system's reason why the process could not be signalled.
+    Status kill_process(std::uint32_t pid);
 
     /// Ends every process whose name is `name` (trimmed, any letter case, with or without
     /// ".exe"), then also asks the system's task-kill tool where there is one. Answers how
-    /// many processes the snapshot was asked to end.
-    std::size_t kill_processes_by_name(std::string_view name);
+    /// many processes were signalled. Error text: the system's reason, when there were
+    /// processes of the name and not one of them could be signalled.
+    Result<std::size_t> kill_processes_by_name(std::string_view name);
 
     /// Starts the platform's program for the action without waiting for it (or empties the trash).
     /// Error text: the system's reason why the program could not start.

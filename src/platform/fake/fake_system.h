@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@ namespace zoralt {
 
 class FakeProcessTable : public ProcessTable {
 public:
-    std::vector<ProcessEntry> processes;  // what the next listing answers; a killed one drops out
-    std::vector<std::uint32_t> killed;    // every kill, in order, listed or not
+    std::vector<ProcessEntry> processes;               // what the next listing answers; a killed one drops out
+    std::vector<std::uint32_t> killed;                 // every kill, in order, listed or not
+    std::map<std::uint32_t, std::string> refuse_with;  // pid -> the system's reason it cannot be killed
+    std::set<std::uint32_t> ending;                    // listed, but gone by the time the kill arrives
     int listings = 0;
     bool throw_on_list = false;  // the next listing fails, like a table that runs out of memory
 
@@ -27,9 +30,11 @@ public:
         if (throw_on_list) throw std::runtime_error("the process table failed");
         return processes;
     }
-    void kill(std::uint32_t pid) override {
+    Result<KillOutcome> kill(std::uint32_t pid) override {
         killed.push_back(pid);
+        if (const auto refused = refuse_with.find(pid); refused != refuse_with.end()) return fail(refused->second);
         std::erase_if(processes, [pid](const ProcessEntry& entry) { return entry.pid == pid; });
+        return ending.erase(pid) != 0 ? KillOutcome::already_gone : KillOutcome::signalled;
     }
 };
 
