@@ -94,7 +94,74 @@ TEST(PosixProgramStarter, AProgramThatCannotStartGivesTheSystemsReason) {
     const auto refused = starter.start(ProgramCall{"not-executable", {}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Permission denied");
+    const auto not_run = starter.run(ProgramCall{"zoralt-no-such-program", {}}, std::chrono::seconds(30));
+    ASSERT_FALSE(not_run);
+    EXPECT_EQ(not_run.error(), "No such file or directory");
     EXPECT_THAT(children_of_this_process(), IsEmpty());
+}
+
+// Stand-ins for the system's tools: shell scripts of their names on a PATH of their own.
+class StandInTools {
+public:
+    void add(const std::string& name, const std::string& script) {
+        write_text_file(m_bin.path() / name, "#!/bin/sh\n" + script);
+        fs::permissions(m_bin.path() / name, fs::perms::owner_all);
+    }
+    fs::path folder() const { return m_bin.path(); }
+
+private:
+    TempDir m_bin;
+    ScopedEnv m_path{"PATH", m_bin.path().string() + ":/usr/bin:/bin"};
+};
+
+TEST(PosixProgramStarter, RunAnswersTheExitCodeAndWhatTheProgramPrinted) {
+    StandInTools tools;
+    const struct {
+        const char* script;
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string output;
+    } cases[] = {
+        {"printf 'yes\\n'\n", {}, 0, "yes\n"},
+        {"printf '%s|' \"$@\"\nexit 3\n", {"two words", "a;b", "$(x)"}, 3, "two words|a;b|$(x)|"},
+        {"kill -9 $$\n", {}, 128 + SIGKILL, ""},
+        // Nothing to read: a tool that asks never waits for the launcher's own input.
+        {"if read line; then echo \"read $line\"; else echo nothing; fi\n", {}, 0, "nothing\n"},
+        // Only the start is kept, and the rest is drained so that the tool never blocks.
+        {"head -c 200000 /dev/zero | tr '\\0' x\n", {}, 0, std::string(64 * 1024, 'x')},
+    };
+    PosixProgramStarter starter;
+    for (const auto& c : cases) {
+        tools.add("zoralt-tool", c.script);
+        const auto outcome = starter.run(ProgramCall{"zoralt-tool", c.arguments}, std::chrono::seconds(30));
+        ASSERT_TRUE(outcome) << c.script << outcome.error();
+        EXPECT_EQ(outcome->exit_code, c.exit_code) << c.script;
+        ASSERT_EQ(outcome->output.size(), c.output.size()) << c.script;
+        EXPECT_EQ(outcome->output, c.output) << c.script;
+    }
+    EXPECT_THAT(children_of_this_process(), IsEmpty());
+}
+
+TEST(PosixProgramStarter, RunWaitsForTheProgramNotForAHelperItLeavesRunning) {
+    StandInTools tools;
+    const fs::path helper = tools.folder() / "helper-pid";
+    // The helper keeps the output pipe open for as long as it lives.
+    tools.add("zoralt-locker", "sleep 600 &\necho $! > '" + helper.string() + "'\necho locked\n");
+    const auto outcome = PosixProgramStarter().run(ProgramCall{"zoralt-locker", {}}, std::chrono::seconds(60));
+    const auto helper_pid = read_file(helper);
+    if (helper_pid) ::kill(std::stoi(*helper_pid), SIGKILL);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->exit_code, 0);
+    EXPECT_EQ(outcome->output, "locked\n");
+}
+
+TEST(PosixProgramStarter, RunEndsAProgramThatOverstaysItsLimit) {
+    StandInTools tools;
+    tools.add("zoralt-stuck", "exec sleep 600\n");
+    const auto outcome = PosixProgramStarter().run(ProgramCall{"zoralt-stuck", {}}, std::chrono::milliseconds(100));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "it did not end within 100 ms");
+    EXPECT_THAT(children_of_this_process(), IsEmpty());  // ended and reaped before the answer
 }
 
 TEST(XdgTrash, EmptiesTheTrashOfTheDataHomeButNothingItLinksTo) {

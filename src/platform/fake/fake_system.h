@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -40,9 +41,12 @@ public:
 
 class FakeProgramStarter : public ProgramStarter {
 public:
-    std::vector<ProgramCall> started;                // programs that started, in order
-    std::vector<ProgramCall> attempts;               // every call, started or not
+    std::vector<ProgramCall> started;                // programs started without waiting, in order
+    std::vector<ProgramCall> ran;                    // programs run to their end, in order
+    std::vector<ProgramCall> attempts;               // every call, started, run or neither
     std::map<std::string, std::string> refuse_with;  // program -> the system's error text
+    /// What a program that runs reports; unset, every one exits with 0 and prints nothing.
+    std::function<Result<ProgramOutcome>(const ProgramCall&)> outcome;
 
     Status start(const ProgramCall& call) override {
         attempts.push_back(call);
@@ -50,6 +54,13 @@ public:
             return fail(refused->second);
         started.push_back(call);
         return ok_status();
+    }
+    Result<ProgramOutcome> run(const ProgramCall& call, std::chrono::milliseconds) override {
+        attempts.push_back(call);
+        if (const auto refused = refuse_with.find(call.program); refused != refuse_with.end())
+            return fail(refused->second);
+        ran.push_back(call);
+        return outcome ? outcome(call) : ProgramOutcome{};
     }
 };
 
