@@ -32,9 +32,14 @@ void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
         {"empty_recycle_bin", PowerAction::empty_recycle_bin},
     };
     for (const auto& [command, action] : power_commands) {
-        dispatcher.add(command, [&system, action = action](const CommandArgs&) -> Result<Json> {
-            return null_or_error(system.run_power_action(action));
-        });
+        // Locking waits for the session to confirm the lock, which must not hold up the window.
+        const auto thread = action == PowerAction::lock_screen ? Dispatcher::Thread::Any : Dispatcher::Thread::Main;
+        dispatcher.add(
+            command,
+            [&system, action = action](const CommandArgs&) -> Result<Json> {
+                return null_or_error(system.run_power_action(action));
+            },
+            thread);
     }
 }
 

@@ -1,12 +1,28 @@
 #include "services/system_service.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "support/unicode.h"
 
 namespace zoralt {
-SystemService::SystemService(ProcessTable& processes, ProgramStarter& programs, Trash* trash, SystemTools tools)
-    : m_processes(processes), m_programs(programs), m_trash(trash), m_tools(tools) {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A locker that heard the request reports the lock within a moment; about three seconds of
+// asking cover a slow one without leaving the user waiting long for the fallback.
+constexpr auto kLockPollInterval = 100ms;
+constexpr int kLockPolls = 30;
+// Each of the lock's programs answers at once when things are well.
+constexpr auto kLockProgramLimit = 5000ms;
+
+}  // namespace
+
+SystemService::SystemService(ProcessTable& processes, ProgramStarter& programs, Trash* trash, SystemTools tools,
+                             Pause pause)
+    : m_processes(processes), m_programs(programs), m_trash(trash), m_tools(tools), m_pause(std::move(pause)) {
+    if (!m_pause) m_pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     with_fresh_snapshot([](const std::vector<ProcessEntry>&) {});
 }
 
@@ -80,6 +96,7 @@ Status SystemService::run_power_action(PowerAction action) {
         if (m_trash == nullptr) return fail("There is no trash to empty on this system");
         return m_trash->empty();
     }
+    if (plan.checked_lock) return lock_and_confirm(*plan.checked_lock);
     if (plan.programs.empty()) return fail("This action is not available on this system");
     // The first program that starts does the work; the first one's failure is the one to tell.
     std::optional<Status> first_failure;
@@ -89,6 +106,28 @@ Status SystemService::run_power_action(PowerAction action) {
         if (!first_failure) first_failure = std::move(started);
     }
     return *first_failure;
+}
+
+Status SystemService::lock_and_confirm(const CheckedLock& lock) {
+    if (session_confirms_lock(lock)) return ok_status();
+    const auto fallback = m_programs.run(lock.fallback, kLockProgramLimit);
+    if (fallback && fallback->exit_code == 0) return ok_status();
+    return fail("The screen could not be locked: no screen locker answered");
+}
+
+bool SystemService::session_confirms_lock(const CheckedLock& lock) {
+    const auto requested = m_programs.run(lock.request, kLockProgramLimit);
+    if (!requested || requested->exit_code != 0) return false;
+    for (int poll = 0; poll < kLockPolls; ++poll) {
+        if (poll > 0) m_pause(kLockPollInterval);
+        const auto answer = m_programs.run(lock.locked, kLockProgramLimit);
+        if (!answer || answer->exit_code != 0) return false;
+        const std::string_view hint = trim_white_space(answer->output);
+        if (hint == "yes") return true;
+        // Only a plain "not yet" is worth waiting for; anything else will not turn into "yes".
+        if (hint != "no") return false;
+    }
+    return false;
 }
 
 }  // namespace zoralt
