@@ -150,6 +150,19 @@ TEST_F(DispatcherTest, OpeningCommandsPassTheOpenersOutcomeThrough) {
     EXPECT_EQ(fake.opener->calls, expected);
 }
 
+TEST_F(DispatcherTest, OnlyWebAndMailLinksReachTheOpener) {
+    const Answer refused =
+        error("Failed to open link in browser: only web and mail links (http, https, mailto) are opened");
+    for (const char* command : {"open_external_url", "plugin:opener|open_url"}) {
+        for (const char* url : {"file:///home/me/run.sh", "javascript:alert(1)", "smb://server/share"}) {
+            EXPECT_EQ(fake.call(command, to_compact_json(Json{{"url", url}})), refused) << command << " " << url;
+        }
+        EXPECT_EQ(fake.call(command, R"({"url":"MAILTO:someone@example.org"})"), result("null")) << command;
+    }
+    EXPECT_EQ(fake.opener->calls,
+              (std::vector<std::string>{"open_url MAILTO:someone@example.org", "open_url MAILTO:someone@example.org"}));
+}
+
 TEST_F(DispatcherTest, ShellOperationsSubscribeDeliverAndOpen) {
     std::vector<std::string> delivered;
     fake.backend->events().set_delivery(

@@ -70,7 +70,8 @@ bool wait_until(const std::function<bool()>& condition) {
 
 // A temporary home whose only applications write the arguments they receive, one per line, to
 // a record file: the default for text files and folders (given local paths) and the handler of
-// the "zoralt-test:" scheme. No session bus and no display, so nothing real can be reached.
+// web and mail links and of the "zoralt-test:" scheme. No session bus and no display, so nothing
+// real can be reached.
 class RecordingDesktop {
 public:
     RecordingDesktop() {
@@ -82,11 +83,14 @@ public:
                             " %F\nMimeType=text/plain;inode/directory;\n");
         write_text_file(applications / "zoralt-test-links.desktop",
                         "[Desktop Entry]\nType=Application\nName=Links\nExec=" + recorder().string() +
-                            " %u\nMimeType=x-scheme-handler/zoralt-test;x-scheme-handler/javascript;\n");
+                            " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;"
+                            "x-scheme-handler/zoralt-test;x-scheme-handler/javascript;\n");
         write_text_file(m_home.config_home() / "mimeapps.list",
                         "[Default Applications]\n"
                         "text/plain=zoralt-test-files.desktop\n"
                         "inode/directory=zoralt-test-files.desktop\n"
+                        "x-scheme-handler/https=zoralt-test-links.desktop\n"
+                        "x-scheme-handler/mailto=zoralt-test-links.desktop\n"
                         "x-scheme-handler/zoralt-test=zoralt-test-links.desktop\n"
                         // a handler that would run script, as a browser could claim one
                         "x-scheme-handler/javascript=zoralt-test-links.desktop\n");
@@ -262,13 +266,13 @@ TEST(GioOpener, DesktopEntryStartsItsApplicationOrFollowsItsLink) {
         write_text_file(application, "[Desktop Entry]\nType=Application\nName=Tool\nExec=" +
                                          desktop.recorder().string() + " started-by-entry\n");
         const auto link = desktop.home() / "Desktop" / "Site.desktop";
-        write_text_file(link, "[Desktop Entry]\nType=Link\nName=Site\nURL=zoralt-test:site\n");
+        write_text_file(link, "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/site\n");
 
         GioOpener opener;
         ASSERT_TRUE(opener.open_path(application.string()).ok());
         EXPECT_EQ(desktop.wait_for_lines(1), Lines{"started-by-entry"});
         ASSERT_TRUE(opener.open_path(link.string()).ok());
-        EXPECT_EQ(desktop.wait_for_lines(2), (Lines{"started-by-entry", "zoralt-test:site"}));
+        EXPECT_EQ(desktop.wait_for_lines(2), (Lines{"started-by-entry", "https://example.org/site"}));
     });
 }
 
@@ -351,27 +355,57 @@ TEST(GioOpener, ShowInFolderAsksTheFileManagerOnTheSessionBusFirst) {
     });
 }
 
-TEST(GioOpener, OpenUrlHandsTheLinkToItsSchemeHandler) {
+TEST(GioOpener, OpenUrlHandsWebAndMailLinksToTheirSchemeHandler) {
     run_in_fresh_process([] {
         RecordingDesktop desktop;
-        ASSERT_TRUE(GioOpener().open_url("zoralt-test:hello?a=1&b=2").ok());
-        EXPECT_EQ(desktop.wait_for_lines(1), Lines{"zoralt-test:hello?a=1&b=2"});
+        ASSERT_TRUE(GioOpener().open_url("https://example.org/hello?a=1&b=2").ok());
+        EXPECT_EQ(desktop.wait_for_lines(1), Lines{"https://example.org/hello?a=1&b=2"});
+        ASSERT_TRUE(GioOpener().open_url("MAILTO:someone@example.org").ok());
+        EXPECT_EQ(desktop.wait_for_lines(2),
+                  (Lines{"https://example.org/hello?a=1&b=2", "MAILTO:someone@example.org"}));
     });
 }
 
-TEST(GioOpener, OpenUrlRefusesTextWithoutSchemeSchemesWithoutHandlerAndScript) {
+TEST(GioOpener, OpenUrlRefusesEverythingButWebAndMailLinks) {
     run_in_fresh_process([] {
         RecordingDesktop desktop;
         write_text_file(desktop.home() / "-x", "a file that a scheme-less text could name\n");
+        // A text file, so the files' handler would take it: what a "file:" link to a script reaches.
+        const auto script = desktop.home() / "run.sh";
+        write_text_file(script, "echo hello\n");
         fs::current_path(desktop.home());
-        for (const std::string url : {"-x", "zoralt-unknown:somewhere", "no scheme at all", "", "javascript:alert(1)",
-                                      "JavaScript:alert(1)", " javascript:alert(1)"}) {
+        for (const std::string& url :
+             std::vector<std::string>{"-x", "zoralt-unknown:somewhere", "no scheme at all", "", "javascript:alert(1)",
+                                      "JavaScript:alert(1)", " javascript:alert(1)", "file://" + script.string(),
+                                      "FILE://" + script.string(), "zoralt-test:handled"}) {
             const auto opened = GioOpener().open_url(url);
             ASSERT_FALSE(opened.ok()) << url;
             EXPECT_THAT(opened.error(), StartsWith(kFailedToOpenLink)) << url;
             EXPECT_GT(opened.error().size(), std::string(kFailedToOpenLink).size()) << url;
         }
-        EXPECT_EQ(desktop.recorded_lines(), Lines{});
+        // Nothing refused was handed on: the first handler to run is the one for this later link.
+        ASSERT_TRUE(GioOpener().open_url("https://example.org/after").ok());
+        EXPECT_EQ(desktop.wait_for_lines(1), Lines{"https://example.org/after"});
+    });
+}
+
+TEST(GioOpener, LinkEntryIsFollowedOnlyToAWebOrMailLink) {
+    run_in_fresh_process([] {
+        RecordingDesktop desktop;
+        const auto script = desktop.home() / "run.sh";
+        write_text_file(script, "echo hello\n");
+        for (const std::string& url :
+             std::vector<std::string>{"file://" + script.string(), "zoralt-test:handled", "javascript:alert(1)"}) {
+            const auto entry = desktop.home() / "Desktop" / "Link.desktop";
+            write_text_file(entry, "[Desktop Entry]\nType=Link\nName=Link\nURL=" + url + "\n");
+            const auto opened = GioOpener().open_path(entry.string());
+            ASSERT_FALSE(opened.ok()) << url;
+            EXPECT_EQ(opened.error(),
+                      std::string(kFailedToOpenPath) + "only web and mail links (http, https, mailto) are opened")
+                << url;
+        }
+        ASSERT_TRUE(GioOpener().open_url("mailto:after@example.org").ok());
+        EXPECT_EQ(desktop.wait_for_lines(1), Lines{"mailto:after@example.org"});
     });
 }
 

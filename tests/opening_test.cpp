@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/opener.h"
@@ -68,6 +69,34 @@ TEST(WindowsShowInFolderPlan, ChoosesByKind) {
          explorer(R"(shell:AppsFolder\C:\Music\Hey!.mp3)", kFailedToLaunchApp)},
     };
     for (const auto& c : cases) EXPECT_EQ(windows_show_in_folder_plan(c.path, c.kind), OpenPlan(c.expected)) << c.path;
+}
+
+TEST(LinkRefusal, OnlyWebAndMailLinksAreOpened) {
+    const std::string not_a_link = "the text is not a link (it has no scheme such as \"https:\")";
+    const std::string other_scheme = "only web and mail links (http, https, mailto) are opened";
+    const struct {
+        std::string url;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"https://example.org/search?q=a&b=c", std::nullopt},
+        {"HTTP://EXAMPLE.ORG", std::nullopt},
+        {"mailto:someone@example.org", std::nullopt},
+        {"MailTo:someone@example.org", std::nullopt},
+        {"file:///home/me/run.sh", other_scheme},
+        {"FILE:///etc/passwd", other_scheme},
+        {"javascript:alert(1)", other_scheme},
+        {"data:text/html,<script>alert(1)</script>", other_scheme},
+        {"ftp://example.org/file", other_scheme},
+        {"https+x://example.org", other_scheme},
+        {"smb://server/share", other_scheme},
+        {" https://example.org", not_a_link},  // what follows the space would be taken for a file
+        {"-https://example.org", not_a_link},
+        {"1https://example.org", not_a_link},
+        {"www.example.org", not_a_link},
+        {"://example.org", not_a_link},
+        {"", not_a_link},
+    };
+    for (const auto& c : cases) EXPECT_EQ(link_refusal(c.url), c.refusal) << c.url;
 }
 
 }  // namespace

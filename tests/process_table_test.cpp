@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <utility>
 
 #include "platform/fake/fake_system.h"
 #include "services/system_service.h"
 #include "support/temp_home.h"
 #include "support/test_paths.h"
+#include "support/unprivileged.h"
 
 extern char** environ;
 
@@ -105,19 +107,33 @@ TEST(ProcProcessTable, ReadsNamesMemoryAndKernelThreadsFromProc) {
 
 std::vector<std::pair<pid_t, int>> g_signals;
 
+// Delivers nothing; 1234 has gone, 4321 belongs to someone else.
 int record_signal(pid_t pid, int signal) {
     g_signals.emplace_back(pid, signal);
-    return 0;
+    errno = pid == 1234 ? ESRCH : pid == 4321 ? EPERM : 0;
+    return errno == 0 ? 0 : -1;
 }
 
 TEST(ProcProcessTable, KillNeverSignalsAnIdThatReachesAGroupOrEveryone) {
     g_signals.clear();
     ProcProcessTable table("/proc", &record_signal);
-    for (const std::uint32_t pid : {0u, 4294967295u, 2147483648u}) table.kill(pid);
-    table.kill(1234);
-    table.kill(2147483647u);
-    EXPECT_THAT(g_signals,
-                ElementsAre(std::pair<pid_t, int>{1234, SIGKILL}, std::pair<pid_t, int>{2147483647, SIGKILL}));
+    for (const std::uint32_t pid : {0u, 4294967295u, 2147483648u}) {
+        const auto refused = table.kill(pid);
+        ASSERT_FALSE(refused) << pid;
+        EXPECT_EQ(refused.error(), "No such process");
+    }
+    EXPECT_TRUE(g_signals.empty());
+
+    const auto signalled = table.kill(2147483647u);
+    const auto gone = table.kill(1234);
+    const auto refused = table.kill(4321);
+    EXPECT_THAT(g_signals, ElementsAre(std::pair<pid_t, int>{2147483647, SIGKILL}, std::pair<pid_t, int>{1234, SIGKILL},
+                                       std::pair<pid_t, int>{4321, SIGKILL}));
+    ASSERT_TRUE(signalled && gone);
+    EXPECT_EQ(signalled.value(), KillOutcome::signalled);
+    EXPECT_EQ(gone.value(), KillOutcome::already_gone);  // what the user wanted, done by itself
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Operation not permitted");
 }
 
 // Children of this test: copies of the probe under a name no other process has, each holding a
@@ -162,11 +178,14 @@ protected:
     }
 
     // Waits for a child of ours and tells whether SIGKILL ended it.
-    bool killed(pid_t pid) {
+    bool killed(pid_t pid) { return ended_by(pid) == SIGKILL; }
+
+    // Waits for a child of ours and answers the signal that ended it (0 if none did).
+    int ended_by(pid_t pid) {
         int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return false;
+        if (::waitpid(pid, &status, 0) != pid) return 0;
         std::erase(m_children, pid);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
 
     std::string name;
@@ -208,14 +227,45 @@ TEST_F(ProbeChildren, CommandsListFilterAndEndTheChildren) {
     EXPECT_EQ(listed[0].name, name);
     EXPECT_GE(listed[0].memory_mb, 24.0);
 
-    service.kill_process(static_cast<std::uint32_t>(other));
+    EXPECT_TRUE(service.kill_process(static_cast<std::uint32_t>(other)));
     EXPECT_TRUE(killed(other));
 
-    EXPECT_EQ(service.kill_processes_by_name(name), 2u);
+    const auto count = service.kill_processes_by_name(name);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count.value(), 2u);
     EXPECT_TRUE(killed(small));
     EXPECT_TRUE(killed(large));
     EXPECT_TRUE(service.get_running_processes(name).empty());
     EXPECT_TRUE(programs.attempts.empty());
+}
+
+TEST_F(ProbeChildren, AProcessThatCannotBeSignalledIsReportedAndNotCounted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to start a probe that an ordinary user may not signal";
+    const pid_t probe = start_holding(1);
+    Result<KillOutcome> table_kill = KillOutcome::signalled;
+    Status by_pid = ok_status();
+    Result<std::size_t> by_name = std::size_t{0};
+    {
+        // The probe stays root's; acting as nobody, this process may list it but not signal it.
+        testing::ActAsNobody nobody;
+        ASSERT_TRUE(nobody.switched());
+        ProcProcessTable table;
+        FakeProgramStarter programs;
+        SystemService service(table, programs, nullptr, linux_system_tools());
+        table_kill = table.kill(static_cast<std::uint32_t>(probe));
+        by_pid = service.kill_process(static_cast<std::uint32_t>(probe));
+        by_name = service.kill_processes_by_name(name);
+    }
+    ASSERT_FALSE(table_kill);
+    EXPECT_EQ(table_kill.error(), "Operation not permitted");
+    ASSERT_FALSE(by_pid);
+    EXPECT_EQ(by_pid.error(), "Operation not permitted");
+    ASSERT_FALSE(by_name) << "counted " << by_name.value();
+    EXPECT_EQ(by_name.error(), "Operation not permitted");
+
+    // Had any of those kills arrived, SIGKILL would be what ended the probe, not this SIGTERM.
+    ASSERT_EQ(::kill(probe, SIGTERM), 0);
+    EXPECT_EQ(ended_by(probe), SIGTERM);
 }
 
 }  // namespace

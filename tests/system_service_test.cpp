@@ -5,11 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+
 #include "commands/handlers.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
 
 namespace zoralt {
+
+// Failures show the answer as the page would receive it.
+void PrintTo(const Answer& answer, std::ostream* out) { *out << (answer.ok ? "ok " : "error ") << answer.json; }
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -32,7 +39,8 @@ protected:
 
     SystemService& service() {
         if (!m_service) {
-            m_service = std::make_unique<SystemService>(table, programs, &trash, m_tools);
+            m_service = std::make_unique<SystemService>(table, programs, &trash, m_tools,
+                                                        [this](std::chrono::milliseconds pause) { pauses += pause; });
             add_system_commands(m_dispatcher, *m_service);
         }
         return *m_service;
@@ -46,6 +54,7 @@ protected:
     FakeProcessTable table;
     FakeProgramStarter programs;
     FakeTrash trash;
+    std::chrono::milliseconds pauses{0};  // how long the service would have waited, in all
 
 private:
     SystemTools m_tools;
@@ -107,6 +116,37 @@ TEST_F(SystemServiceTest, KillByNameEndsEveryProcessOfTheNameAndCountsThem) {
     EXPECT_THAT(table.killed, ElementsAre(10u, 11u));
 }
 
+TEST_F(SystemServiceTest, KillsAnswerTheSystemsReasonAndCountOnlyProcessesSignalled) {
+    const auto snapshot = table.processes;
+    const struct {
+        std::set<std::uint32_t> refused;  // answer "Operation not permitted"
+        std::set<std::uint32_t> ending;   // gone by themselves before the signal
+        Answer by_pid;                    // kill_process of 10
+        Answer by_name;                   // kill_processes_by_name of notepad (10 and 11)
+    } cases[] = {
+        {{}, {}, result("null"), result("2")},
+        {{10}, {}, error("Operation not permitted"), result("1")},
+        {{}, {10}, result("null"), result("1")},
+        {{10, 11}, {}, error("Operation not permitted"), error("Operation not permitted")},
+        {{10}, {11}, error("Operation not permitted"), error("Operation not permitted")},
+        {{}, {10, 11}, result("null"), result("0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.refused) + " refused, " + ::testing::PrintToString(c.ending) +
+                     " ending");
+        const auto reset = [&] {
+            table.processes = snapshot;
+            table.refuse_with.clear();
+            for (const auto pid : c.refused) table.refuse_with[pid] = "Operation not permitted";
+            table.ending = c.ending;
+        };
+        reset();
+        EXPECT_EQ(call("kill_process", R"({"pid":10})"), c.by_pid);
+        reset();
+        EXPECT_EQ(call("kill_processes_by_name", R"({"name":"notepad"})"), c.by_name);
+    }
+}
+
 TEST_F(WindowsSystemServiceTest, TaskKillBacksUpTheSnapshot) {
     EXPECT_EQ(call("kill_process", R"({"pid":13})"), result("null"));
     EXPECT_THAT(programs.attempts, IsEmpty());                         // listed: the snapshot's kill is enough
@@ -121,6 +161,13 @@ TEST_F(WindowsSystemServiceTest, TaskKillBacksUpTheSnapshot) {
     programs.refuse_with["taskkill"] = "No such file or directory";
     EXPECT_EQ(call("kill_process", R"({"pid":77})"), result("null"));
     EXPECT_EQ(call("kill_processes_by_name", R"({"name":"x"})"), result("0"));
+
+    // A listed process that refuses is reported, and the tool still follows a kill by name.
+    programs.attempts.clear();
+    table.refuse_with[12] = "Access is denied.";
+    EXPECT_EQ(call("kill_process", R"({"pid":12})"), error("Access is denied."));
+    EXPECT_EQ(call("kill_processes_by_name", R"({"name":"notepad++"})"), error("Access is denied."));
+    EXPECT_THAT(programs.attempts, ElementsAre(ProgramCall{"taskkill", {"/F", "/IM", "notepad++.exe"}}));
 }
 
 TEST_F(WindowsSystemServiceTest, AFailureInsideTheLockRetiresTheSnapshot) {
@@ -146,7 +193,6 @@ struct PowerCase {
 
 TEST_F(SystemServiceTest, PowerCommandsStartTheLinuxTools) {
     const PowerCase cases[] = {
-        {"lock_screen", {{"loginctl", {"lock-session"}}}},
         {"sleep_system", {{"systemctl", {"suspend"}}}},
         {"restart_system", {{"systemctl", {"reboot"}}}},
         {"shutdown_system", {{"systemctl", {"poweroff"}}}},
@@ -164,13 +210,73 @@ TEST_F(SystemServiceTest, PowerCommandsStartTheLinuxTools) {
 TEST_F(SystemServiceTest, PowerCommandsAnswerTheSystemsReasonWhenNothingStarts) {
     programs.refuse_with["systemctl"] = "No such file or directory";
     EXPECT_EQ(call("shutdown_system"), error("No such file or directory"));
+}
 
-    // Locking falls back to xdg-screensaver; with neither, the first one's reason is told.
-    programs.refuse_with["loginctl"] = "Permission denied";
+const ProgramCall kLockSession{"loginctl", {"--no-ask-password", "lock-session"}};
+const ProgramCall kLockedHint{"loginctl",
+                              {"--no-ask-password", "show-session", "self", "--property=LockedHint", "--value"}};
+const ProgramCall kScreensaverLock{"xdg-screensaver", {"lock"}};
+
+// What the lock's programs report: lock-session's exit code, the LockedHint answers in turn
+// (the last one repeated for good), and xdg-screensaver's exit code.
+struct LockSystem {
+    int lock_session = 0;
+    std::vector<std::string> hints;
+    int screensaver = 0;
+
+    Result<ProgramOutcome> operator()(const ProgramCall& call) {
+        if (call == kLockSession) return ProgramOutcome{lock_session, ""};
+        if (call == kScreensaverLock) return ProgramOutcome{screensaver, ""};
+        if (call == kLockedHint && !hints.empty()) {
+            const std::string hint = hints.front();
+            if (hints.size() > 1) hints.erase(hints.begin());
+            return ProgramOutcome{0, hint};
+        }
+        return fail("not a call of the lock");
+    }
+};
+
+TEST_F(SystemServiceTest, LockIsConfirmedByTheSessionElseLeftToXdgScreensaver) {
+    const std::string no_locker = "The screen could not be locked: no screen locker answered";
+    const struct {
+        const char* what;
+        LockSystem system;
+        Answer answer;
+        bool screensaver_ran;
+    } cases[] = {
+        {"a locker that answers at once", {0, {"yes\n"}, 1}, result("null"), false},
+        {"a locker that takes a moment", {0, {"no\n", "no\n", "yes\n"}, 1}, result("null"), false},
+        {"no locker listening", {0, {"no\n"}, 0}, result("null"), true},
+        {"no locker anywhere", {0, {"no\n"}, 1}, error(no_locker), true},
+        {"no session to lock", {1, {"yes\n"}, 0}, result("null"), true},
+        {"a session that cannot say", {0, {""}, 0}, result("null"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        programs.ran.clear();
+        pauses = {};
+        programs.outcome = c.system;
+        EXPECT_EQ(call("lock_screen"), c.answer);
+        ASSERT_FALSE(programs.ran.empty());
+        EXPECT_EQ(programs.ran.front(), kLockSession);
+        EXPECT_EQ(programs.ran.back() == kScreensaverLock, c.screensaver_ran);
+        EXPECT_THAT(programs.started, IsEmpty());  // every one of them is waited for
+    }
+    // Only "not yet" is waited on, and not for long.
+    programs.outcome = LockSystem{0, {"no\n"}, 0};
+    pauses = {};
     EXPECT_EQ(call("lock_screen"), result("null"));
-    EXPECT_EQ(programs.started, (std::vector<ProgramCall>{{"xdg-screensaver", {"lock"}}}));
+    EXPECT_GE(pauses, std::chrono::seconds(1));
+    EXPECT_LE(pauses, std::chrono::seconds(5));
+}
+
+TEST_F(SystemServiceTest, LockWithoutItsProgramsSaysNoLockerAnswered) {
+    programs.refuse_with["loginctl"] = "No such file or directory";
+    EXPECT_EQ(call("lock_screen"), result("null"));
+    EXPECT_EQ(programs.ran, std::vector<ProgramCall>{kScreensaverLock});
     programs.refuse_with["xdg-screensaver"] = "No such file or directory";
-    EXPECT_EQ(call("lock_screen"), error("Permission denied"));
+    EXPECT_EQ(call("lock_screen"), error("The screen could not be locked: no screen locker answered"));
+    EXPECT_EQ(pauses, std::chrono::milliseconds(0));
 }
 
 TEST_F(WindowsSystemServiceTest, PowerCommandsStartTheWindowsTools) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "services/opening.h"
 #include "services/record_json.h"
 
 namespace zoralt {
@@ -172,6 +173,8 @@ Answer Dispatcher::handle_shell_operation(std::string_view operation, const Json
     const auto with = args.find("with");
     if (with != args.end() && !with->is_null())
         return failure(invalid_args("with", operation, "only the system's default handler may open links"));
+    // As for open_external_url: refused here whatever opener the platform has.
+    if (auto refusal = link_refusal(url.value())) return failure(kFailedToOpenLink + *refusal);
     auto opened = m_opener.open_url(url.value());
     if (!opened) return failure(opened.error());
     return success(nullptr);

@@ -13,11 +13,12 @@ void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
         },
         Dispatcher::Thread::Any);
     dispatcher.add("kill_process", [&system](const CommandArgs& args) -> Result<Json> {
-        system.kill_process(args.process_id("pid"));
-        return Json(nullptr);
+        return null_or_error(system.kill_process(args.process_id("pid")));
     });
     dispatcher.add("kill_processes_by_name", [&system](const CommandArgs& args) -> Result<Json> {
-        return Json(system.kill_processes_by_name(args.text("name")));
+        auto count = system.kill_processes_by_name(args.text("name"));
+        if (!count) return fail(count.error());
+        return Json(count.value());
     });
 
     const struct {
@@ -31,9 +32,14 @@ void add_system_commands(Dispatcher& dispatcher, SystemService& system) {
         {"empty_recycle_bin", PowerAction::empty_recycle_bin},
     };
     for (const auto& [command, action] : power_commands) {
-        dispatcher.add(command, [&system, action = action](const CommandArgs&) -> Result<Json> {
-            return null_or_error(system.run_power_action(action));
-        });
+        // Locking waits for the session to confirm the lock, which must not hold up the window.
+        const auto thread = action == PowerAction::lock_screen ? Dispatcher::Thread::Any : Dispatcher::Thread::Main;
+        dispatcher.add(
+            command,
+            [&system, action = action](const CommandArgs&) -> Result<Json> {
+                return null_or_error(system.run_power_action(action));
+            },
+            thread);
     }
 }
 

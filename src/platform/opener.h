@@ -24,8 +24,9 @@ public:
     /// Error text: the system's reason alone, or open_path's texts when it delegates to it.
     virtual Status show_path_in_folder(const std::string& path) = 0;
 
-    /// Hands a URL to the handler of its scheme and waits for the hand-over's outcome.
-    /// Error text: kFailedToOpenLink followed by the reason.
+    /// Hands a web or mail link (see link_refusal) to the handler of its scheme and waits for the
+    /// hand-over's outcome; refuses any other. Error text: kFailedToOpenLink followed by the
+    /// reason.
     virtual Status open_url(const std::string& url) = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/result.h"
+
 namespace zoralt {
 
 /// One process as the system reports it.
@@ -17,6 +19,12 @@ struct ProcessEntry {
     friend bool operator==(const ProcessEntry&, const ProcessEntry&) = default;
 };
 
+/// How a kill that the system accepted went.
+enum class KillOutcome {
+    signalled,     // the process was told to end
+    already_gone,  // it had ended by itself before the signal could reach it
+};
+
 class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
@@ -25,10 +33,11 @@ public:
     /// is read are left out. Never throws for a process it cannot read; that one is skipped.
     virtual std::vector<ProcessEntry> list_processes() = 0;
 
-    /// Ends the process at once, without letting it clean up. Whether that worked is not
-    /// reported: the process may have gone already, or belong to someone else. An id that
-    /// cannot name a single process is never passed on to the system.
-    virtual void kill(std::uint32_t pid) = 0;
+    /// Ends the process at once, without letting it clean up. A process that has ended in the
+    /// meantime is no failure. Error text: the system's reason why the process could not be
+    /// signalled ("Operation not permitted" for another user's). An id that cannot name a single
+    /// process is never passed on to the system.
+    virtual Result<KillOutcome> kill(std::uint32_t pid) = 0;
 };
 
 }  // namespace zoralt

@@ -9,9 +9,9 @@ class Trash {
 public:
     virtual ~Trash() = default;
 
-    /// Deletes everything in the trash for good. Items that cannot be deleted stay, silently,
-    /// and an already empty trash is no failure. Fails, with the reason, only when the trash
-    /// cannot be found at all. Blocks until done.
+    /// Deletes everything in the trash for good. Items that cannot be deleted stay while the
+    /// rest goes; an already empty trash is no failure. Error text: why the trash cannot be
+    /// found, or which items stayed and why. Blocks until done.
     virtual Status empty() = 0;
 };
 

@@ -2,6 +2,7 @@
 // tested, and the host only carries the plan out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,6 +13,12 @@ namespace zoralt {
 /// Whether the text names a store application: it begins with "uwp:" or contains "!" anywhere.
 /// Looks at the text alone; a Windows file path containing "!" counts as an app id.
 bool is_app_id(std::string_view text);
+
+/// Why a link is never handed to the desktop, or nothing when it may be: only web and mail
+/// links (the schemes http, https and mailto, in any letter case) are. Any other scheme would
+/// reach whatever handles it, a local file's type handler or a script runner included. The
+/// reason is worded to follow kFailedToOpenLink.
+std::optional<std::string> link_refusal(std::string_view url);
 
 /// Start a program found through the system's program search, with inherited standard streams,
 /// without waiting for it. `error_prefix` goes before the system's reason if it cannot start.

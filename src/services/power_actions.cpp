@@ -18,8 +18,17 @@ PowerPlan windows_power_plan(PowerAction action) {
 
 PowerPlan linux_power_plan(PowerAction action) {
     switch (action) {
-        // logind asks whatever locker the session runs; xdg-screensaver covers sessions without it.
-        case PowerAction::lock_screen: return {{{"loginctl", {"lock-session"}}, {"xdg-screensaver", {"lock"}}}};
+        // logind asks whatever locker the session runs, and a locker that heard it sets the
+        // session's LockedHint; xdg-screensaver covers sessions without such a locker. "self" is
+        // the session that lock-session without an id locks: the caller's.
+        case PowerAction::lock_screen:
+            return {{},
+                    false,
+                    CheckedLock{
+                        {"loginctl", {"--no-ask-password", "lock-session"}},
+                        {"loginctl", {"--no-ask-password", "show-session", "self", "--property=LockedHint", "--value"}},
+                        {"xdg-screensaver", {"lock"}},
+                    }};
         case PowerAction::sleep_system: return {{{"systemctl", {"suspend"}}}};
         case PowerAction::restart_system: return {{{"systemctl", {"reboot"}}}};
         case PowerAction::shutdown_system: return {{{"systemctl", {"poweroff"}}}};

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,8 +19,10 @@ namespace zoralt {
 
 class FakeProcessTable : public ProcessTable {
 public:
-    std::vector<ProcessEntry> processes;  // what the next listing answers; a killed one drops out
-    std::vector<std::uint32_t> killed;    // every kill, in order, listed or not
+    std::vector<ProcessEntry> processes;               // what the next listing answers; a killed one drops out
+    std::vector<std::uint32_t> killed;                 // every kill, in order, listed or not
+    std::map<std::uint32_t, std::string> refuse_with;  // pid -> the system's reason it cannot be killed
+    std::set<std::uint32_t> ending;                    // listed, but gone by the time the kill arrives
     int listings = 0;
     bool throw_on_list = false;  // the next listing fails, like a table that runs out of memory
 
@@ -27,17 +31,22 @@ public:
         if (throw_on_list) throw std::runtime_error("the process table failed");
         return processes;
     }
-    void kill(std::uint32_t pid) override {
+    Result<KillOutcome> kill(std::uint32_t pid) override {
         killed.push_back(pid);
+        if (const auto refused = refuse_with.find(pid); refused != refuse_with.end()) return fail(refused->second);
         std::erase_if(processes, [pid](const ProcessEntry& entry) { return entry.pid == pid; });
+        return ending.erase(pid) != 0 ? KillOutcome::already_gone : KillOutcome::signalled;
     }
 };
 
 class FakeProgramStarter : public ProgramStarter {
 public:
-    std::vector<ProgramCall> started;                // programs that started, in order
-    std::vector<ProgramCall> attempts;               // every call, started or not
+    std::vector<ProgramCall> started;                // programs started without waiting, in order
+    std::vector<ProgramCall> ran;                    // programs run to their end, in order
+    std::vector<ProgramCall> attempts;               // every call, started, run or neither
     std::map<std::string, std::string> refuse_with;  // program -> the system's error text
+    /// What a program that runs reports; unset, every one exits with 0 and prints nothing.
+    std::function<Result<ProgramOutcome>(const ProgramCall&)> outcome;
 
     Status start(const ProgramCall& call) override {
         attempts.push_back(call);
@@ -45,6 +54,13 @@ public:
             return fail(refused->second);
         started.push_back(call);
         return ok_status();
+    }
+    Result<ProgramOutcome> run(const ProgramCall& call, std::chrono::milliseconds) override {
+        attempts.push_back(call);
+        if (const auto refused = refuse_with.find(call.program); refused != refuse_with.end())
+            return fail(refused->second);
+        ran.push_back(call);
+        return outcome ? outcome(call) : ProgramOutcome{};
     }
 };
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "services/opening.h"
+
 namespace zoralt {
 namespace {
 
@@ -34,17 +36,6 @@ Status launch_default_for(GFile* item, const char* error_prefix) {
     return launch_default_for_uri(uri, error_prefix);
 }
 
-bool has_uri_scheme(const char* text) {
-    g_autofree gchar* scheme = g_uri_parse_scheme(text);
-    return scheme != nullptr;
-}
-
-// A "javascript:" link is script, not a place: whichever browser took it would run it.
-bool is_script_link(const char* text) {
-    g_autofree gchar* scheme = g_uri_parse_scheme(text);
-    return scheme != nullptr && g_ascii_strcasecmp(scheme, "javascript") == 0;
-}
-
 // Opening an entry means what it describes: an application is started and a link entry is
 // followed. Handing the file itself to its default application would open it in a text editor.
 Status open_desktop_entry(const char* path) {
@@ -66,7 +57,10 @@ Status open_desktop_entry(const char* path) {
     if (kind == G_KEY_FILE_DESKTOP_TYPE_LINK) {
         g_autofree gchar* url =
             g_key_file_get_string(entry, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_URL, nullptr);
-        if (!url || !has_uri_scheme(url)) return fail(prefixed(kFailedToOpenPath, "the link entry holds no URL"));
+        if (!url) return fail(prefixed(kFailedToOpenPath, "the link entry holds no URL"));
+        // An entry is a file anyone can drop on the desktop: its link obeys the same rule as one
+        // the page hands over.
+        if (auto refusal = link_refusal(url)) return fail(prefixed(kFailedToOpenPath, *refusal));
         return launch_default_for_uri(url, kFailedToOpenPath);
     }
     if (kind != G_KEY_FILE_DESKTOP_TYPE_APPLICATION)
@@ -127,11 +121,9 @@ Status GioOpener::show_path_in_folder(const std::string& path) {
 
 Status GioOpener::open_url(const std::string& url) {
     if (auto reason = unusable_text_reason(url, "link")) return fail(prefixed(kFailedToOpenLink, *reason));
-    // Without a scheme GIO would treat the text as a file name, and a handler could read a
-    // leading "-" as an option.
-    if (!has_uri_scheme(url.c_str()))
-        return fail(prefixed(kFailedToOpenLink, "the text is not a link (it has no scheme such as \"https:\")"));
-    if (is_script_link(url.c_str())) return fail(prefixed(kFailedToOpenLink, "script links are never opened"));
+    // Text without a scheme would be taken for a file name, and a "file:" or "javascript:" link
+    // would reach a file's type handler or a script runner: none of them is a browser's job.
+    if (auto refusal = link_refusal(url)) return fail(prefixed(kFailedToOpenLink, *refusal));
     return launch_default_for_uri(url.c_str(), kFailedToOpenLink);
 }
 

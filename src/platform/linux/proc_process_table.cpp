@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <limits>
+#include <system_error>
 
 namespace zoralt {
 namespace {
@@ -154,9 +156,14 @@ std::vector<ProcessEntry> ProcProcessTable::list_processes() {
     return entries;
 }
 
-void ProcProcessTable::kill(std::uint32_t pid) {
-    if (pid == 0 || pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return;
-    (void)m_send_signal(static_cast<pid_t>(pid), SIGKILL);
+Result<KillOutcome> ProcProcessTable::kill(std::uint32_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max()))
+        return fail(std::generic_category().message(ESRCH));
+    if (m_send_signal(static_cast<pid_t>(pid), SIGKILL) == 0) return KillOutcome::signalled;
+    const int error = errno;
+    // Listed a moment ago and gone now: it ended by itself, which is what the user asked for.
+    if (error == ESRCH) return KillOutcome::already_gone;
+    return fail(std::generic_category().message(error));
 }
 
 }  // namespace zoralt

@@ -45,7 +45,7 @@ public:
 
     /// SIGKILL. Ids of 0 and above the largest pid_t are refused: 0 would reach this process's
     /// own group and -1, which 4294967295 becomes, every process the user may signal.
-    void kill(std::uint32_t pid) override;
+    Result<KillOutcome> kill(std::uint32_t pid) override;
 
 private:
     std::filesystem::path m_proc;

@@ -19,7 +19,9 @@ public:
 
 /// Deletes the content of the trash at `trash`: its files, their info records, and the size
 /// cache that describes them. Links inside are removed, never followed, and the "files" and
-/// "info" folders are emptied only when they are real folders. What cannot be deleted stays.
-void empty_trash_folder(const std::filesystem::path& trash);
+/// "info" folders are emptied only when they are real folders. What cannot be deleted stays,
+/// with its record, and everything else still goes. Error text: the first item left (named
+/// inside the trash), how many more, and the system's reason.
+Status empty_trash_folder(const std::filesystem::path& trash);
 
 }  // namespace zoralt
