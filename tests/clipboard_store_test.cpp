@@ -120,6 +120,67 @@ TEST(ClipboardHistoryFile, LoadsEverythingStoredThenRecordsDedupesAndCaps) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// A small bound for the history file, and texts of which three fit in it beside a few short ones.
+constexpr std::size_t kSmallBound = 8192;
+std::string large_text(int number) {
+    std::string text = "large " + std::to_string(number) + "\n";
+    text.resize(2000, 'x');
+    return text;
+}
+
+std::string id_list(const std::vector<ClipboardItem>& items) {
+    std::string out;
+    for (const auto& i : items) out += "[" + i.id + "]";
+    return out;
+}
+
+TEST(ClipboardHistoryFile, RecordingPastTheSizeBoundDropsTheOldestEntries) {
+    TempDir dir;
+    const auto file = dir.path() / "zor_clipboard.json";
+    ClipboardHistory history(file, kSmallBound);
+    ASSERT_TRUE(history.record(item("small and old", "old")).ok());
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(history.record(item(large_text(i), std::to_string(i))).ok());
+
+    const auto items = history.items();
+    EXPECT_EQ(id_list(items), "[5][4][3]");
+    const auto written = read_file(file).value_or("");
+    EXPECT_EQ(written, render_record_file(items));
+    EXPECT_LE(written.size(), kSmallBound);
+    EXPECT_GT(written.size() + large_text(2).size(), kSmallBound)
+        << "an older entry was dropped that would have fitted";
+
+    // Short copies still come in beside the large ones while they fit.
+    ASSERT_TRUE(history.record(item("small and new", "new")).ok());
+    EXPECT_EQ(id_list(history.items()), "[new][5][4][3]");
+
+    // The file stays within the bound whatever the texts hold: escaped characters count as written.
+    const std::string escaped(500, '\x01');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(history.record(item(escaped + std::to_string(i), "e" + std::to_string(i))).ok());
+    EXPECT_EQ(id_list(history.items()), "[e3][e2]");
+    EXPECT_LE(read_file(file).value_or("").size(), kSmallBound);
+}
+
+TEST(ClipboardHistoryFile, AFileAboveTheSizeBoundLoadsItsNewestEntries) {
+    TempDir dir;
+    const auto file = dir.path() / "zor_clipboard.json";
+    std::vector<ClipboardItem> stored;
+    for (int i = 0; i < 6; ++i) {
+        stored.push_back(item("small " + std::to_string(i), "s" + std::to_string(i)));
+        stored.push_back(item(large_text(i), "L" + std::to_string(i)));
+    }
+    const std::string written = render_record_file(stored);
+    write_text_file(file, written);
+    ClipboardHistory history(file, kSmallBound);
+    EXPECT_EQ(id_list(history.items()), "[s0][L0][s1][L1][s2][L2][s3]");
+    EXPECT_EQ(read_file(file), written) << "the file is left as it is until the next change";
+
+    // An entry above the whole bound, kept from before there was one, stays while it is the newest.
+    const std::string huge(kSmallBound + 1, 'h');
+    write_text_file(file, render_record_file(std::vector{item(huge, "huge"), item("older", "older")}));
+    EXPECT_EQ(id_list(ClipboardHistory(file, kSmallBound).items()), "[huge]");
+}
+
 TEST(ClipboardHistoryFile, RecordingCreatesTheDataFolder) {
     TempDir dir;
     const auto file = dir.path() / "new" / "app.kelvane.zoralt" / "zor_clipboard.json";
@@ -254,6 +315,19 @@ TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {
     std::string order;
     for (const auto& entry : service.history().items()) order += "[" + entry.content + "]";
     EXPECT_EQ(order, "[from the page ][A][B][newest]");
+}
+
+TEST_F(MonitorTest, TextsAboveTheSizeLimitAreNotRecordedNorReadAgain) {
+    ClipboardService service(dir.path(), clipboard);
+    auto state = service.monitor_state();
+    clipboard->copy(std::string(ClipboardHistory::kMaxTextBytes + 1, 'x'));
+    EXPECT_FALSE(run_monitor_cycle(state));
+    EXPECT_FALSE(run_monitor_cycle(state));
+    EXPECT_EQ(clipboard->reads, 1);
+    EXPECT_TRUE(service.history().items().empty());
+
+    clipboard->copy(std::string(ClipboardHistory::kMaxTextBytes, 'y'));
+    EXPECT_TRUE(run_monitor_cycle(state));
 }
 
 TEST_F(MonitorTest, WithoutChangeDetectionEveryCycleReadsAndCompares) {

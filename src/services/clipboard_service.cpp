@@ -38,7 +38,7 @@ bool run_monitor_cycle(ClipboardMonitorState& state) {
     if (change_count && change_count == state.last_change_count) return false;
     auto text = state.clipboard->read_text();
     state.last_change_count = change_count;
-    if (!text || trim_white_space(*text).empty()) return false;
+    if (!text || text->size() > ClipboardHistory::kMaxTextBytes || trim_white_space(*text).empty()) return false;
     if (!state.last_seen->replace_if_different(*text)) return false;
     // The last-seen lock is released before the history's is taken. A write that fails keeps the
     // entry in memory for the next one; the monitor has nobody to tell.

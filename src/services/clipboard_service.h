@@ -43,7 +43,7 @@ struct ClipboardMonitorState {
 };
 
 /// One cycle after the pause: read the clipboard if it may have changed, and record a new,
-/// non-blank text. Answers whether an entry was recorded.
+/// non-blank text of at most ClipboardHistory::kMaxTextBytes. Answers whether an entry was recorded.
 bool run_monitor_cycle(ClipboardMonitorState& state);
 
 class ClipboardService {
