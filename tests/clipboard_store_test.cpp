@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <deque>
-
+#include "platform/fake/fake_clipboard.h"
 #include "services/clipboard_entry.h"
 #include "services/clipboard_service.h"
 #include "services/record_json.h"
@@ -258,35 +257,10 @@ TEST(SnippetFile, SavingReplacesBySameIdOrTrigger) {
     EXPECT_EQ(items[0], (SnippetItem{email.id, "!EMAIL", "Edited", "me@example.com", 99}));
 }
 
-// A clipboard that answers from a script of texts.
-class ScriptedClipboard : public Clipboard {
-public:
-    std::optional<std::string> text;
-    std::optional<std::uint64_t> count = 0;
-    int reads = 0;
-    std::vector<std::string> written;
-
-    std::optional<std::uint64_t> change_count() override { return count; }
-    std::optional<std::string> read_text() override {
-        ++reads;
-        return text;
-    }
-    Status write_text(const std::string& value) override {
-        written.push_back(value);
-        text = value;
-        if (count) ++*count;
-        return ok_status();
-    }
-    void copy(std::string value) {
-        text = std::move(value);
-        if (count) ++*count;
-    }
-};
-
 class MonitorTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::shared_ptr<ScriptedClipboard> clipboard = std::make_shared<ScriptedClipboard>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 };
 
 TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {
@@ -299,7 +273,7 @@ TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {
     clipboard->copy("A");
     EXPECT_TRUE(run_monitor_cycle(state));
     EXPECT_FALSE(run_monitor_cycle(state));  // unchanged: not even read
-    EXPECT_EQ(clipboard->reads, 2);
+    EXPECT_EQ(clipboard->text_reads, 2);
     clipboard->copy("B");
     EXPECT_TRUE(run_monitor_cycle(state));
     clipboard->copy("A");
@@ -317,13 +291,45 @@ TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {
     EXPECT_EQ(order, "[from the page ][A][B][newest]");
 }
 
+TEST_F(MonitorTest, AFailedReadIsTriedAgainAtTheNextCyclesABoundedNumberOfTimes) {
+    ClipboardService service(dir.path(), clipboard);
+    auto state = service.monitor_state();
+    const auto cycles_until_recorded = [&](int most) {
+        for (int cycle = 1; cycle <= most; ++cycle)
+            if (run_monitor_cycle(state)) return cycle;
+        return 0;
+    };
+
+    // An owner that is slow for its first reads: the copy arrives with the last attempt.
+    clipboard->copy("from a slow owner");
+    clipboard->failing_reads = kClipboardReadAttempts - 1;
+    EXPECT_EQ(cycles_until_recorded(10), kClipboardReadAttempts);
+    EXPECT_EQ(service.history().newest_content(), "from a slow owner");
+
+    // A hung owner is read that many times, then left alone until the clipboard changes.
+    clipboard->copy("from a hung owner");
+    clipboard->failing_reads = 1000;
+    clipboard->text_reads = 0;
+    EXPECT_EQ(cycles_until_recorded(3 * kClipboardReadAttempts), 0);
+    EXPECT_EQ(clipboard->text_reads, kClipboardReadAttempts);
+
+    // A copy made while the last one was still being tried has all its attempts.
+    clipboard->failing_reads = kClipboardReadAttempts - 1;
+    clipboard->copy("first");
+    EXPECT_FALSE(run_monitor_cycle(state));
+    clipboard->copy("second");
+    clipboard->failing_reads = kClipboardReadAttempts - 1;
+    EXPECT_EQ(cycles_until_recorded(10), kClipboardReadAttempts);
+    EXPECT_EQ(service.history().newest_content(), "second");
+}
+
 TEST_F(MonitorTest, TextsAboveTheSizeLimitAreNotRecordedNorReadAgain) {
     ClipboardService service(dir.path(), clipboard);
     auto state = service.monitor_state();
     clipboard->copy(std::string(ClipboardHistory::kMaxTextBytes + 1, 'x'));
     EXPECT_FALSE(run_monitor_cycle(state));
     EXPECT_FALSE(run_monitor_cycle(state));
-    EXPECT_EQ(clipboard->reads, 1);
+    EXPECT_EQ(clipboard->text_reads, 1);
     EXPECT_TRUE(service.history().items().empty());
 
     clipboard->copy(std::string(ClipboardHistory::kMaxTextBytes, 'y'));
@@ -331,13 +337,13 @@ TEST_F(MonitorTest, TextsAboveTheSizeLimitAreNotRecordedNorReadAgain) {
 }
 
 TEST_F(MonitorTest, WithoutChangeDetectionEveryCycleReadsAndCompares) {
-    clipboard->count = std::nullopt;
+    clipboard->changes = std::nullopt;
     ClipboardService service(dir.path(), clipboard);
     auto state = service.monitor_state();
     clipboard->copy("same");
     EXPECT_TRUE(run_monitor_cycle(state));
     EXPECT_FALSE(run_monitor_cycle(state));
-    EXPECT_EQ(clipboard->reads, 2);
+    EXPECT_EQ(clipboard->text_reads, 2);
 }
 
 TEST_F(MonitorTest, CopyingWithoutAClipboardFailsAfterMarkingTheText) {
