@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,11 +23,6 @@
 #include "services/clipboard_service.h"
 #include "support/temp_home.h"
 #include "support/xvfb.h"
-
-// Last: Xlib's macros (None, Bool, Status) break the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef Status
 
 extern char** environ;
 
@@ -143,83 +137,6 @@ std::optional<std::string> xclip_output(const std::string& target) {
     if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
 }
-
-// A minimal selection owner of our own: it offers TARGETS, UTF8_STRING and, when given, the
-// password manager's hint; or, with `answers` false, takes CLIPBOARD and never answers at all.
-class TestOwner {
-public:
-    TestOwner(const std::string& display_name, std::string text, std::optional<std::string> hint, bool answers)
-        : m_text(std::move(text)), m_hint(std::move(hint)) {
-        m_display = XOpenDisplay(display_name.c_str());
-        if (!m_display) return;
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-        m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
-        m_targets = XInternAtom(m_display, "TARGETS", False);
-        m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-        m_hint_atom = XInternAtom(m_display, "x-kde-passwordManagerHint", False);
-        XSetSelectionOwner(m_display, m_clipboard, m_window, CurrentTime);
-        XSync(m_display, False);
-        if (answers) m_thread = std::thread([this] { serve(); });
-    }
-    ~TestOwner() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_display) XCloseDisplay(m_display);
-    }
-    TestOwner(const TestOwner&) = delete;
-    TestOwner& operator=(const TestOwner&) = delete;
-
-    bool ok() const { return m_display != nullptr; }
-
-private:
-    void serve() {
-        while (!m_stop) {
-            while (XPending(m_display) > 0) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type == SelectionRequest) answer(event.xselectionrequest);
-            }
-            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&connection, 1, 20);
-        }
-    }
-
-    void answer(const XSelectionRequestEvent& request) {
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        reply.xselection.property = request.property;
-        auto put = [&](const std::string& value) {
-            XChangeProperty(m_display, request.requestor, request.property, m_utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
-        };
-        if (request.target == m_targets) {
-            std::vector<Atom> offered{m_targets, m_utf8};
-            if (m_hint) offered.push_back(m_hint_atom);
-            XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
-        } else if (request.target == m_utf8) {
-            put(m_text);
-        } else if (request.target == m_hint_atom && m_hint) {
-            put(*m_hint);
-        } else {
-            reply.xselection.property = None;
-        }
-        XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
-        XFlush(m_display);
-    }
-
-    std::string m_text;
-    std::optional<std::string> m_hint;
-    Display* m_display = nullptr;
-    Window m_window = 0;
-    Atom m_clipboard = 0, m_targets = 0, m_utf8 = 0, m_hint_atom = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 // Forwards to the real clipboard and counts full reads.
 class CountingClipboard : public Clipboard {
@@ -452,23 +369,6 @@ TEST_F(X11ClipboardTest, LargeWrittenTextIsServedThroughIncrUntilAnotherProgramC
     // Copying again takes the clipboard back.
     ASSERT_TRUE(m_clipboard->write_text("mine again").ok());
     EXPECT_EQ(xclip_output("UTF8_STRING"), "mine again");
-}
-
-TEST_F(X11ClipboardTest, TextMarkedSecretByPasswordManagerIsNotRead) {
-    struct Case {
-        std::optional<std::string> hint;
-        ClipboardText read;
-    };
-    const Case cases[] = {
-        {"secret", ClipboardText::nothing()},
-        {"public", ClipboardText::of("hunter2")},
-        {std::nullopt, ClipboardText::of("hunter2")},
-    };
-    for (const auto& c : cases) {
-        TestOwner owner(xvfb().display_name(), "hunter2", c.hint, /*answers=*/true);
-        ASSERT_TRUE(owner.ok());
-        EXPECT_EQ(m_clipboard->read_text(kAnySize), c.read) << c.hint.value_or("(no hint)");
-    }
 }
 
 }  // namespace

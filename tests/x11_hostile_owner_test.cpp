@@ -394,13 +394,13 @@ TEST_F(HostileOwnerTest, TextReadsStayBoundedWhateverTheOwnerAnswers) {
     const auto failed = ClipboardText::failure();
     const auto nothing = ClipboardText::nothing();
     const Case cases[] = {
-        // A target list that is no list is ignored, as if the owner had none.
+        // A target list that is no list could be hiding a password manager's mark.
         {"TARGETS as bytes where atoms belong",
-         targets_then_text([](Owner& o, auto& r) { o.put_text(r, XA_ATOM, "\x01\x02\x03garbage"); }, "plain"),
-         ClipboardText::of("plain"), 2},
+         targets_then_text([](Owner& o, auto& r) { o.put_text(r, XA_ATOM, "\x01\x02\x03garbage"); }, "plain"), nothing,
+         1},
         {"TARGETS as STRING of format 16",
-         targets_then_text([](Owner& o, auto& r) { o.put(r, XA_STRING, 16, "\x01\x00\x02\x00", 2); }, "plain"),
-         ClipboardText::of("plain"), 2},
+         targets_then_text([](Owner& o, auto& r) { o.put(r, XA_STRING, 16, "\x01\x00\x02\x00", 2); }, "plain"), nothing,
+         1},
         {"TARGETS listing a million unknown atoms, then text",
          targets_then_text(
              [](Owner& o, auto& r) {
@@ -468,6 +468,51 @@ TEST_F(HostileOwnerTest, TextReadsStayBoundedWhateverTheOwnerAnswers) {
         // The reader stops taking chunks at its size and time limits, rather than reading on and
         // refusing later.
         EXPECT_LE(owner->delivered(), c.most_delivered);
+        expect_ordinary_copy_read(c.name);
+        EXPECT_EQ(owner->requests_until_replaced(), c.requests);
+    }
+}
+
+TEST_F(HostileOwnerTest, TextMarkedSecretOrWithoutAReadableTargetListIsNotRead) {
+    const auto hint = [](Behaviour answer) {
+        return listing({"UTF8_STRING", "x-kde-passwordManagerHint"}, [answer](Owner& o, auto& r) {
+            if (!asks_for(o, r, "UTF8_STRING")) return answer(o, r);
+            o.put_text(r, o.atom("UTF8_STRING"), "hunter2");
+            o.reply(r);
+        });
+    };
+    const auto hint_saying = [&](std::string value) {
+        return hint([value](Owner& o, auto& r) {
+            o.put_text(r, o.atom("UTF8_STRING"), value);
+            o.reply(r);
+        });
+    };
+    struct Case {
+        const char* name;
+        Behaviour owner;
+        ClipboardText read;
+        int requests;
+    };
+    const Case cases[] = {
+        // The hint is not even asked for: its value, or an owner that hangs on it, changes nothing.
+        {"hint saying secret", hint_saying("secret"), ClipboardText::nothing(), 1},
+        {"hint saying public", hint_saying("public"), ClipboardText::nothing(), 1},
+        {"hint refused", hint([](Owner& o, auto& r) { o.reply(r, None); }), ClipboardText::nothing(), 1},
+        {"hint never answered", hint(hang), ClipboardText::nothing(), 1},
+        {"TARGETS refused",
+         [](Owner& o, const XSelectionRequestEvent& r) {
+             if (asks_for(o, r, "UTF8_STRING")) o.put_text(r, o.atom("UTF8_STRING"), "hunter2");
+             o.reply(r, asks_for(o, r, "UTF8_STRING") ? r.property : None);
+         },
+         ClipboardText::nothing(), 1},
+        {"TARGETS with a property never set", targets_then_text([](Owner&, auto&) {}, "hunter2"),
+         ClipboardText::nothing(), 1},
+        {"no hint", offering_text("hunter2"), ClipboardText::of("hunter2"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Owner> owner = own(c.owner);
+        EXPECT_EQ(m_clipboard->read_text(kTextLimit), c.read);
         expect_ordinary_copy_read(c.name);
         EXPECT_EQ(owner->requests_until_replaced(), c.requests);
     }

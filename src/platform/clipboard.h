@@ -65,8 +65,8 @@ public:
     }
 
     /// One attempt at reading the clipboard's text, as valid UTF-8 cut at its first NUL. Nothing
-    /// when there is no text, its owner marks it as a password manager's secret, or it is above
-    /// `max_bytes`, which the
+    /// when there is no text, its owner marks it as a password manager's secret (or does not
+    /// say which targets it offers, so it cannot be told), or it is above `max_bytes`, which the
     /// implementation stops taking in as soon as it knows. A failure when the owner does not
     /// answer within the implementation's time limit or answers with something unusable: the
     /// caller decides whether and when to ask again. Safe to call from the monitor thread.

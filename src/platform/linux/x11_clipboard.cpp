@@ -418,21 +418,18 @@ ClipboardText X11Clipboard::read_text(std::size_t max_bytes) {
     Refusal why = Refusal::none;
     const auto targets = convert(m_atoms.targets, deadline, kMaxDataBytes, why);
     if (why == Refusal::timed_out) return ClipboardText::failure();
+    // Password managers mark a secret by offering their hint target, whatever its value says;
+    // an owner whose list cannot be read might be marking one, so its text is not taken either.
+    if (!targets || targets->format != 32) return ClipboardText::nothing();
+    const auto offered = atoms_of(targets->data);
+    if (std::find(offered.begin(), offered.end(), m_atoms.password_hint) != offered.end())
+        return ClipboardText::nothing();
     const auto is_text = [&](unsigned long atom) {
         return atom == m_atoms.utf8_string || atom == XA_STRING || atom == m_atoms.text || atom == m_atoms.text_plain;
     };
-    if (targets && targets->format == 32) {
-        const auto offered = atoms_of(targets->data);
-        if (std::find(offered.begin(), offered.end(), m_atoms.password_hint) != offered.end()) {
-            Refusal hint_why = Refusal::none;
-            const auto hint = convert(m_atoms.password_hint, deadline, kMaxDataBytes, hint_why);
-            if (hint_why == Refusal::timed_out || (hint && cut_at_nul(hint->data) == "secret"))
-                return ClipboardText::nothing();
-        }
-        // An owner that lists no text holds none, whatever it would answer if asked: some send
-        // their one kind of data (an image) for any target.
-        if (std::none_of(offered.begin(), offered.end(), is_text)) return ClipboardText::nothing();
-    }
+    // An owner that lists no text holds none, whatever it would answer if asked: some send their
+    // one kind of data (an image) for any target.
+    if (std::none_of(offered.begin(), offered.end(), is_text)) return ClipboardText::nothing();
 
     why = Refusal::none;
     auto text = convert(m_atoms.utf8_string, deadline, max_bytes, why);

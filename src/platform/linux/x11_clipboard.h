@@ -44,7 +44,7 @@ public:
     /// Fails after 500 ms without an answer from the owner and after 5 s in all however the owner
     /// answers; nothing more is asked of it in that read, but the next read asks again. Nothing
     /// for texts above `max_bytes` (at once when the owner announces such a size), and when the
-    /// owner marks its content as a password manager's secret.
+    /// owner offers a password manager's hint or gives no readable list of targets.
     ClipboardText read_text(std::size_t max_bytes) override;
 
     /// Converts CLIPBOARD to an image target: image/png when offered, then the other image
