@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """From a keystroke in the search field to the updated list on screen, timed inside the real page.
 
-usage: keystroke_to_frame.py PORT LAUNCHER [ROUNDS] [READY_FILE] [BUNDLE]
+usage: keystroke_to_frame.py [--clipboard] PORT LAUNCHER [ROUNDS] [READY_FILE] [BUNDLE]
 
 Talks to a WebKitWebDriver already listening on 127.0.0.1:PORT, has it start LAUNCHER with
 --automation (shown), waits for the page, then for each query of the table below, ROUNDS times:
@@ -14,6 +14,8 @@ Prints one JSON object: per query the median and 95th percentile of both, and th
 the same for a one-character change of a tiny element of the script's own, the yardstick.
 With BUNDLE (bench/page/instant_actions_bench.ts bundled as one script), that script runs first in
 the same page: the instant actions built for each query, timed in the web view's own engine.
+With --clipboard, the page is first switched to the clipboard view (by typing "cb") and the queries
+filter the clipboard history instead.
 """
 import json
 import os
@@ -25,10 +27,12 @@ from bridge_roundtrip import request  # the one WebDriver request helper of thes
 QUERIES = ["123", "now", "1700000000", "2026-12-25", "uuid", "json [1,2]", "case hello world",
            "b64 hello", "url a b", "count a b c", "lorem 2", "!", "lock", "turn off",
            "www.example.com", "report", "kill x"]
+# In the clipboard view: a word in many entries, one in few, and one in none (every entry scanned).
+CLIPBOARD_QUERIES = ["warn", "straße", "zzzz-no-match", "e"]
 
 
 SCRIPT = r"""
-const [queries, rounds, done] = arguments;
+const [queries, rounds, clipboardView, done] = arguments;
 const field = document.querySelector('.search-field');
 const list = document.querySelector('.mode-body');
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -42,6 +46,11 @@ const type = (text) => {
   field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text }));
 };
 (async () => {
+  if (clipboardView) {
+    type('cb');
+    for (let i = 0; i < 1200 && !document.querySelector('.view-card'); ++i) await frame();
+  }
+  const rowTitle = clipboardView ? '.view-card .clipboard-preview' : '.search-item-row .item-title';
   const results = {};
   for (const query of queries) {
     const dom = [], shown = [];
@@ -58,7 +67,7 @@ const type = (text) => {
       dom.push((domAt || frameAt) - start);
       shown.push(frameAt - start);
     }
-    const first = document.querySelector('.search-item-row .item-title');
+    const first = document.querySelector(rowTitle);
     results[query] = { dom, shown, first: first ? first.textContent : null };
   }
   // The yardstick: the same measurement for a one-character change of a tiny element of its
@@ -90,10 +99,12 @@ def percentile(values, fraction):
 
 
 def main():
-    port, launcher = int(sys.argv[1]), sys.argv[2]
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 30
-    ready_file = sys.argv[4] if len(sys.argv) > 4 else None
-    bundle = open(sys.argv[5]).read() if len(sys.argv) > 5 else None
+    clipboard_view = "--clipboard" in sys.argv
+    argv = [arg for arg in sys.argv if arg != "--clipboard"]
+    port, launcher = int(argv[1]), argv[2]
+    rounds = int(argv[3]) if len(argv) > 3 else 30
+    ready_file = argv[4] if len(argv) > 4 else None
+    bundle = open(argv[5]).read() if len(argv) > 5 else None
     capabilities = {"capabilities": {"alwaysMatch": {
         "webkitgtk:browserOptions": {"binary": launcher, "args": ["--automation"]}}}}
     answer = request(port, "POST", "/session", capabilities, timeout=60)
@@ -117,7 +128,8 @@ def main():
                 "script": bundle + "\nreturn globalThis.__instantActionsBench(31, 200);", "args": []},
                 timeout=600)["value"]
         result = request(port, "POST", base + "/execute/async",
-                         {"script": SCRIPT, "args": [QUERIES, rounds]}, timeout=630)["value"]
+                         {"script": SCRIPT, "args": [CLIPBOARD_QUERIES if clipboard_view else QUERIES, rounds,
+                                                     clipboard_view]}, timeout=630)["value"]
     finally:
         request(port, "DELETE", base, timeout=15)
     if not isinstance(result, dict) or "error" in result:
