@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/fake/fake_clipboard.h"
 #include "platform/linux/x11_clipboard.h"
 #include "services/image_codecs.h"
 #include "services/image_service.h"
@@ -48,23 +49,18 @@ std::shared_ptr<X11Clipboard> display_clipboard() {
 
 // A clipboard that hands out a 1920 × 1080 RGBA image already in memory, without change counts,
 // so every call builds the record: the preview's own cost, without the X transfer and decoding.
-class InMemoryClipboard : public Clipboard {
-public:
-    InMemoryClipboard() {
-        m_image.width = 1920;
-        m_image.height = 1080;
-        m_image.rgba.resize(std::size_t{1920} * 1080 * 4);
-        std::mt19937 noise(2);
-        for (auto& sample : m_image.rgba) sample = static_cast<std::uint8_t>(noise());
-    }
-    std::optional<std::uint64_t> change_count() override { return std::nullopt; }
-    std::optional<std::string> read_text() override { return std::nullopt; }
-    Status write_text(const std::string&) override { return ok_status(); }
-    Result<ClipboardImage> read_image() override { return m_image; }
-
-private:
-    ClipboardImage m_image;
-};
+std::shared_ptr<FakeClipboard> in_memory_clipboard() {
+    ClipboardImage image;
+    image.width = 1920;
+    image.height = 1080;
+    image.rgba.resize(std::size_t{1920} * 1080 * 4);
+    std::mt19937 noise(2);
+    for (auto& sample : image.rgba) sample = static_cast<std::uint8_t>(noise());
+    auto clipboard = std::make_shared<FakeClipboard>();
+    clipboard->changes.reset();
+    clipboard->images = {std::move(image)};
+    return clipboard;
+}
 
 void get_clipboard_image_first_read(benchmark::State& state) {
     const auto clipboard = display_clipboard();
@@ -89,7 +85,7 @@ void get_clipboard_image_cached(benchmark::State& state) {
 }
 
 void clipboard_record_from_pixels(benchmark::State& state) {
-    ImageService service(std::make_shared<InMemoryClipboard>(), nullptr);
+    ImageService service(in_memory_clipboard(), nullptr);
     for (auto _ : state) benchmark::DoNotOptimize(service.get_clipboard_image());
 }
 

@@ -6,7 +6,8 @@
 #
 # usage: bench/page_bench.sh [build-dir]   (default <repo>/build; needs its zoralt and host_keeper)
 # Knobs: ROUNDS=30 per query. Runs on a private Xvfb in a temporary home with the session bus off;
-# the only network traffic is to WebKitWebDriver on the loopback interface.
+# the only network traffic is to WebKitWebDriver on the loopback interface. Then (4) from a keystroke
+# to the updated list in the clipboard view, with the history at its size bound (16 MiB).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 bench_init page_bench "${1:-}"
@@ -56,4 +57,22 @@ print("== 3. building the instant actions, in the page's engine (ms per build; 3
 print(f"   {'query':<22} {'median':>9} {'p95':>9}  actions")
 for query, q in r["instant_actions"].items():
     print(f"   {json.dumps(query):<22} {q['median_ms']:9.4f} {q['p95_ms']:9.4f}  {q['actions']}")
+PY
+
+echo "== 4. keystroke to updated list in the clipboard view, history at its bound (ms; $rounds rounds per query)"
+history_folder=$XDG_DATA_HOME/app.kelvane.zoralt
+mkdir -p "$history_folder"
+python3 "$repo/bench/host/full_history.py" "$history_folder/zor_clipboard.json" 2>&1 | sed 's/^/   /'
+rm -f "$work/ready"
+answer=$(timeout 900 python3 "$repo/bench/host/keystroke_to_frame.py" --clipboard "$port" "$build/zoralt" "$rounds" \
+    "$work/ready")
+python3 - "$answer" <<'PY'
+import json, sys
+r = json.loads(sys.argv[1])
+if "error" in r:
+    sys.exit("page_bench: " + r["error"])
+print(f"   {'query':<28} {'DOM median':>10} {'p95':>6} {'frame median':>13} {'p95':>6}   first row")
+for query, q in r["queries"].items():
+    print(f"   {query:<28} {q['dom_median_ms']:10.2f} {q['dom_p95_ms']:6.2f} {q['frame_median_ms']:13.2f} "
+          f"{q['frame_p95_ms']:6.2f}   {(q['first_row'] or '')[:40]}")
 PY

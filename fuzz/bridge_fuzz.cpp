@@ -23,7 +23,7 @@
 
 #include "app/backend.h"
 #include "commands/command_table.h"
-#include "platform/clipboard.h"
+#include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_save_dialog.h"
 #include "platform/fake/fake_system.h"
@@ -36,23 +36,6 @@ namespace {
 using fuzzing::require;
 
 constexpr int kMaxRequests = 8;
-
-// A clipboard that holds one text and one small image, and counts changes.
-class FakeClipboard : public Clipboard {
-public:
-    std::uint64_t changes = 1;
-    std::optional<std::string> text;
-    ClipboardImage image;
-
-    std::optional<std::uint64_t> change_count() override { return changes; }
-    std::optional<std::string> read_text() override { return text; }
-    Status write_text(const std::string& value) override {
-        text = value;
-        ++changes;
-        return ok_status();
-    }
-    Result<ClipboardImage> read_image() override { return image; }
-};
 
 // The folder trees the file search walks; made once, never changed by the bridge.
 std::vector<std::filesystem::path> make_search_roots() {
@@ -162,11 +145,12 @@ public:
         if (input.ConsumeBool()) {
             clipboard = std::make_shared<FakeClipboard>();
             if (input.ConsumeBool()) clipboard->text = input.ConsumeRandomLengthString(64);
-            auto& image = clipboard->image;
+            ClipboardImage image;
             image.width = input.ConsumeIntegralInRange<std::uint32_t>(1, 24);
             image.height = input.ConsumeIntegralInRange<std::uint32_t>(1, 24);
             image.rgba.resize(std::size_t{4} * image.width * image.height);
             for (auto& sample : image.rgba) sample = input.ConsumeIntegral<std::uint8_t>();
+            clipboard->images = {std::move(image)};
         }
         m_backend->start_clipboard_service(std::move(clipboard), /*start_monitor=*/false);
     }

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <deque>
-
+#include "platform/fake/fake_clipboard.h"
 #include "services/clipboard_entry.h"
 #include "services/clipboard_service.h"
 #include "services/record_json.h"
@@ -120,6 +119,67 @@ TEST(ClipboardHistoryFile, LoadsEverythingStoredThenRecordsDedupesAndCaps) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// A small bound for the history file, and texts of which three fit in it beside a few short ones.
+constexpr std::size_t kSmallBound = 8192;
+std::string large_text(int number) {
+    std::string text = "large " + std::to_string(number) + "\n";
+    text.resize(2000, 'x');
+    return text;
+}
+
+std::string id_list(const std::vector<ClipboardItem>& items) {
+    std::string out;
+    for (const auto& i : items) out += "[" + i.id + "]";
+    return out;
+}
+
+TEST(ClipboardHistoryFile, RecordingPastTheSizeBoundDropsTheOldestEntries) {
+    TempDir dir;
+    const auto file = dir.path() / "zor_clipboard.json";
+    ClipboardHistory history(file, kSmallBound);
+    ASSERT_TRUE(history.record(item("small and old", "old")).ok());
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(history.record(item(large_text(i), std::to_string(i))).ok());
+
+    const auto items = history.items();
+    EXPECT_EQ(id_list(items), "[5][4][3]");
+    const auto written = read_file(file).value_or("");
+    EXPECT_EQ(written, render_record_file(items));
+    EXPECT_LE(written.size(), kSmallBound);
+    EXPECT_GT(written.size() + large_text(2).size(), kSmallBound)
+        << "an older entry was dropped that would have fitted";
+
+    // Short copies still come in beside the large ones while they fit.
+    ASSERT_TRUE(history.record(item("small and new", "new")).ok());
+    EXPECT_EQ(id_list(history.items()), "[new][5][4][3]");
+
+    // The file stays within the bound whatever the texts hold: escaped characters count as written.
+    const std::string escaped(500, '\x01');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(history.record(item(escaped + std::to_string(i), "e" + std::to_string(i))).ok());
+    EXPECT_EQ(id_list(history.items()), "[e3][e2]");
+    EXPECT_LE(read_file(file).value_or("").size(), kSmallBound);
+}
+
+TEST(ClipboardHistoryFile, AFileAboveTheSizeBoundLoadsItsNewestEntries) {
+    TempDir dir;
+    const auto file = dir.path() / "zor_clipboard.json";
+    std::vector<ClipboardItem> stored;
+    for (int i = 0; i < 6; ++i) {
+        stored.push_back(item("small " + std::to_string(i), "s" + std::to_string(i)));
+        stored.push_back(item(large_text(i), "L" + std::to_string(i)));
+    }
+    const std::string written = render_record_file(stored);
+    write_text_file(file, written);
+    ClipboardHistory history(file, kSmallBound);
+    EXPECT_EQ(id_list(history.items()), "[s0][L0][s1][L1][s2][L2][s3]");
+    EXPECT_EQ(read_file(file), written) << "the file is left as it is until the next change";
+
+    // An entry above the whole bound, kept from before there was one, stays while it is the newest.
+    const std::string huge(kSmallBound + 1, 'h');
+    write_text_file(file, render_record_file(std::vector{item(huge, "huge"), item("older", "older")}));
+    EXPECT_EQ(id_list(ClipboardHistory(file, kSmallBound).items()), "[huge]");
+}
+
 TEST(ClipboardHistoryFile, RecordingCreatesTheDataFolder) {
     TempDir dir;
     const auto file = dir.path() / "new" / "app.kelvane.zoralt" / "zor_clipboard.json";
@@ -197,35 +257,10 @@ TEST(SnippetFile, SavingReplacesBySameIdOrTrigger) {
     EXPECT_EQ(items[0], (SnippetItem{email.id, "!EMAIL", "Edited", "me@example.com", 99}));
 }
 
-// A clipboard that answers from a script of texts.
-class ScriptedClipboard : public Clipboard {
-public:
-    std::optional<std::string> text;
-    std::optional<std::uint64_t> count = 0;
-    int reads = 0;
-    std::vector<std::string> written;
-
-    std::optional<std::uint64_t> change_count() override { return count; }
-    std::optional<std::string> read_text() override {
-        ++reads;
-        return text;
-    }
-    Status write_text(const std::string& value) override {
-        written.push_back(value);
-        text = value;
-        if (count) ++*count;
-        return ok_status();
-    }
-    void copy(std::string value) {
-        text = std::move(value);
-        if (count) ++*count;
-    }
-};
-
 class MonitorTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::shared_ptr<ScriptedClipboard> clipboard = std::make_shared<ScriptedClipboard>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 };
 
 TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {
@@ -238,7 +273,7 @@ TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {
     clipboard->copy("A");
     EXPECT_TRUE(run_monitor_cycle(state));
     EXPECT_FALSE(run_monitor_cycle(state));  // unchanged: not even read
-    EXPECT_EQ(clipboard->reads, 2);
+    EXPECT_EQ(clipboard->text_reads, 2);
     clipboard->copy("B");
     EXPECT_TRUE(run_monitor_cycle(state));
     clipboard->copy("A");
@@ -256,14 +291,59 @@ TEST_F(MonitorTest, RecordsNewTextsOnceAndSkipsWhatItPlacedItself) {
     EXPECT_EQ(order, "[from the page ][A][B][newest]");
 }
 
+TEST_F(MonitorTest, AFailedReadIsTriedAgainAtTheNextCyclesABoundedNumberOfTimes) {
+    ClipboardService service(dir.path(), clipboard);
+    auto state = service.monitor_state();
+    const auto cycles_until_recorded = [&](int most) {
+        for (int cycle = 1; cycle <= most; ++cycle)
+            if (run_monitor_cycle(state)) return cycle;
+        return 0;
+    };
+
+    // An owner that is slow for its first reads: the copy arrives with the last attempt.
+    clipboard->copy("from a slow owner");
+    clipboard->failing_reads = kClipboardReadAttempts - 1;
+    EXPECT_EQ(cycles_until_recorded(10), kClipboardReadAttempts);
+    EXPECT_EQ(service.history().newest_content(), "from a slow owner");
+
+    // A hung owner is read that many times, then left alone until the clipboard changes.
+    clipboard->copy("from a hung owner");
+    clipboard->failing_reads = 1000;
+    clipboard->text_reads = 0;
+    EXPECT_EQ(cycles_until_recorded(3 * kClipboardReadAttempts), 0);
+    EXPECT_EQ(clipboard->text_reads, kClipboardReadAttempts);
+
+    // A copy made while the last one was still being tried has all its attempts.
+    clipboard->failing_reads = kClipboardReadAttempts - 1;
+    clipboard->copy("first");
+    EXPECT_FALSE(run_monitor_cycle(state));
+    clipboard->copy("second");
+    clipboard->failing_reads = kClipboardReadAttempts - 1;
+    EXPECT_EQ(cycles_until_recorded(10), kClipboardReadAttempts);
+    EXPECT_EQ(service.history().newest_content(), "second");
+}
+
+TEST_F(MonitorTest, TextsAboveTheSizeLimitAreNotRecordedNorReadAgain) {
+    ClipboardService service(dir.path(), clipboard);
+    auto state = service.monitor_state();
+    clipboard->copy(std::string(ClipboardHistory::kMaxTextBytes + 1, 'x'));
+    EXPECT_FALSE(run_monitor_cycle(state));
+    EXPECT_FALSE(run_monitor_cycle(state));
+    EXPECT_EQ(clipboard->text_reads, 1);
+    EXPECT_TRUE(service.history().items().empty());
+
+    clipboard->copy(std::string(ClipboardHistory::kMaxTextBytes, 'y'));
+    EXPECT_TRUE(run_monitor_cycle(state));
+}
+
 TEST_F(MonitorTest, WithoutChangeDetectionEveryCycleReadsAndCompares) {
-    clipboard->count = std::nullopt;
+    clipboard->changes = std::nullopt;
     ClipboardService service(dir.path(), clipboard);
     auto state = service.monitor_state();
     clipboard->copy("same");
     EXPECT_TRUE(run_monitor_cycle(state));
     EXPECT_FALSE(run_monitor_cycle(state));
-    EXPECT_EQ(clipboard->reads, 2);
+    EXPECT_EQ(clipboard->text_reads, 2);
 }
 
 TEST_F(MonitorTest, CopyingWithoutAClipboardFailsAfterMarkingTheText) {

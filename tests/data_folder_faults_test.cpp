@@ -19,6 +19,7 @@
 
 #include "app/backend.h"
 #include "app/package_info.h"
+#include "platform/fake/fake_clipboard.h"
 #include "platform/fake/make_fake_platform.h"
 #include "support/files.h"
 #include "support/temp_home.h"
@@ -110,29 +111,10 @@ private:
     int m_failure = 0;
 };
 
-// A clipboard the test copies to; the monitor cycle reads it as it would the real one.
-class CopiedText : public Clipboard {
-public:
-    std::optional<std::uint64_t> change_count() override { return m_count; }
-    std::optional<std::string> read_text() override { return m_text; }
-    Status write_text(const std::string& text) override {
-        copy(text);
-        return ok_status();
-    }
-    void copy(std::string text) {
-        m_text = std::move(text);
-        ++m_count;
-    }
-
-private:
-    std::string m_text;
-    std::uint64_t m_count = 0;
-};
-
 // The backend on fake facilities over one data folder. A second one on the same folder is what
 // the next start would load.
 struct FolderBackend {
-    std::shared_ptr<CopiedText> clipboard = std::make_shared<CopiedText>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::unique_ptr<Backend> backend;
     std::optional<ClipboardMonitorState> monitor;
 

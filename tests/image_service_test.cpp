@@ -1,11 +1,10 @@
-// The clipboard image record, the image loader and the three exports, on a scripted clipboard
-// and the fake save dialog.
+// The clipboard image record, the image loader and the three exports, on the fake clipboard and
+// the fake save dialog.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <deque>
-
+#include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_save_dialog.h"
 #include "services/clipboard_service.h"
 #include "services/image_codecs.h"
@@ -36,43 +35,13 @@ public:
     explicit ScopedZone(const char* zone) : m_env("TZ", zone) { tzset(); }
 };
 
-// A clipboard that answers image reads from a script (the last answer repeats) and keeps
-// what is written to it.
-class ScriptedImageClipboard : public Clipboard {
-public:
-    std::deque<Result<ClipboardImage>> reads;
-    std::optional<std::uint64_t> count = 0;
-    int image_reads = 0;
-    std::vector<std::string> written;
-
-    std::optional<std::uint64_t> change_count() override { return count; }
-    std::optional<std::string> read_text() override {
-        if (written.empty()) return std::nullopt;
-        return written.back();
-    }
-    Status write_text(const std::string& text) override {
-        written.push_back(text);
-        if (count) ++*count;
-        return ok_status();
-    }
-    Result<ClipboardImage> read_image() override {
-        ++image_reads;
-        if (reads.empty()) return fail(kClipboardEmpty);
-        auto answer = reads.front();
-        if (reads.size() > 1) reads.pop_front();
-        return answer;
-    }
-
-    void copy_image(const Image& rgba) {
-        reads = {ClipboardImage{rgba.width, rgba.height, rgba.samples}};
-        if (count) ++*count;
-    }
-};
+// An RGBA image as the clipboard hands it out.
+ClipboardImage on_clipboard(const Image& rgba) { return {rgba.width, rgba.height, rgba.samples}; }
 
 class ImageServiceTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::shared_ptr<ScriptedImageClipboard> clipboard = std::make_shared<ScriptedImageClipboard>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     FakeSaveDialog dialog;
     std::vector<std::chrono::milliseconds> pauses;
     std::time_t now = 1706745599;  // 2024-01-31 23:59:59 UTC
@@ -107,7 +76,7 @@ TEST_F(ImageServiceTest, RecordCarriesTheImagesSizeAndAFittedPngPreview) {
         {1, 1, 4, "0.0 KB", 320, 320},
     };
     for (const auto& c : cases) {
-        clipboard->copy_image(gradient_image(c.width, c.height));
+        clipboard->copy_image(on_clipboard(gradient_image(c.width, c.height)));
         const auto record = service.get_clipboard_image();
         ASSERT_TRUE(record.has_value()) << c.width;
         EXPECT_EQ(record->width, c.width);
@@ -132,20 +101,20 @@ TEST_F(ImageServiceTest, UnreadableClipboardGivesNullAfterFourAttemptsEachFollow
         ClipboardImage{0, 0, {}}, ClipboardImage{1U << 31, 1U << 31, {}},  // 4 × w × h wraps to 0 in 64 bits
     };
     for (const auto& failure : failures) {
-        clipboard->reads = {failure};
+        clipboard->images = {failure};
         clipboard->image_reads = 0;
         pauses.clear();
-        ++*clipboard->count;
+        clipboard->changed();
         EXPECT_EQ(service.get_clipboard_image(), std::nullopt);
         EXPECT_EQ(clipboard->image_reads, 4);
         EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(25)));
     }
 
     // A failing first attempt is retried; the second one's image is the answer.
-    clipboard->reads = {fail(kClipboardOccupied), ClipboardImage{2, 1, std::vector<std::uint8_t>(8, 255)}};
+    clipboard->images = {fail(kClipboardOccupied), ClipboardImage{2, 1, std::vector<std::uint8_t>(8, 255)}};
     clipboard->image_reads = 0;
     pauses.clear();
-    ++*clipboard->count;
+    clipboard->changed();
     const auto record = service.get_clipboard_image();
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->width, 2u);
@@ -154,23 +123,23 @@ TEST_F(ImageServiceTest, UnreadableClipboardGivesNullAfterFourAttemptsEachFollow
 }
 
 TEST_F(ImageServiceTest, UnchangedClipboardIsNotReadAgain) {
-    clipboard->copy_image(gradient_image(1920, 1080));
+    clipboard->copy_image(on_clipboard(gradient_image(1920, 1080)));
     const auto first = service.get_clipboard_image();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(service.get_clipboard_image(), first);
     EXPECT_EQ(clipboard->image_reads, 1);
 
     // No image is remembered too, until the clipboard changes.
-    clipboard->reads = {fail(kClipboardEmpty)};
-    ++*clipboard->count;
+    clipboard->images = {fail(kClipboardEmpty)};
+    clipboard->changed();
     EXPECT_EQ(service.get_clipboard_image(), std::nullopt);
     EXPECT_EQ(service.get_clipboard_image(), std::nullopt);
     EXPECT_EQ(clipboard->image_reads, 1 + 4);
-    clipboard->copy_image(gradient_image(100, 50));
+    clipboard->copy_image(on_clipboard(gradient_image(100, 50)));
     EXPECT_EQ(service.get_clipboard_image()->width, 100u);
 
     // A clipboard that cannot tell whether it changed is read every time.
-    clipboard->count.reset();
+    clipboard->changes.reset();
     const int before = clipboard->image_reads;
     (void)service.get_clipboard_image();
     (void)service.get_clipboard_image();
@@ -215,10 +184,10 @@ TEST_F(ImageServiceTest, LoaderWithoutDataReadsTheClipboard) {
     EXPECT_EQ(clipboard->image_reads, 4);
     EXPECT_EQ(pauses.size(), 4u);
 
-    clipboard->reads = {ClipboardImage{10, 10, std::vector<std::uint8_t>(399)}};
+    clipboard->images = {ClipboardImage{10, 10, std::vector<std::uint8_t>(399)}};
     EXPECT_EQ(service.load_image(std::nullopt).error(), "Failed to process image buffer");
 
-    clipboard->copy_image(gradient_image(30, 20));
+    clipboard->copy_image(on_clipboard(gradient_image(30, 20)));
     const auto image = service.load_image(std::nullopt);
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->samples, gradient_image(30, 20).samples);
@@ -324,7 +293,7 @@ TEST_F(ImageServiceTest, CopiedDataUriIsRecordedByTheMonitorLikeAnyCopy) {
     auto monitor = history.monitor_state();
 
     const Image image = gradient_image(9, 5);
-    clipboard->copy_image(image);
+    clipboard->copy_image(on_clipboard(image));
     ASSERT_TRUE(service.copy_clipboard_image_as_base64(std::nullopt).ok());
     ASSERT_EQ(clipboard->written.size(), 1u);
     const Image copied = decode_data_uri(clipboard->written.back());

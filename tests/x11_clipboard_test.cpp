@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,19 +24,27 @@
 #include "support/temp_home.h"
 #include "support/xvfb.h"
 
-// Last: Xlib's macros (None, Bool, Status) break the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef Status
-
 extern char** environ;
 
 namespace zoralt {
+
+// For the failure messages of comparisons.
+void PrintTo(const ClipboardText& read, std::ostream* out) {
+    switch (read.outcome) {
+        case ClipboardText::Outcome::text: *out << "text \"" << read.text.substr(0, 200) << "\""; break;
+        case ClipboardText::Outcome::nothing: *out << "nothing"; break;
+        case ClipboardText::Outcome::failed: *out << "a failed read"; break;
+    }
+}
+
 namespace {
 
 using namespace std::chrono_literals;
 using testing::ScopedEnv;
 using testing::TempDir;
+
+// Texts up to this are read: more than the large texts below, for the transfer's sake.
+constexpr std::size_t kAnySize = 64U << 20;
 
 bool xclip_installed() {
     const char* path = std::getenv("PATH");
@@ -131,91 +138,14 @@ std::optional<std::string> xclip_output(const std::string& target) {
     return out;
 }
 
-// A minimal selection owner of our own: it offers TARGETS, UTF8_STRING and, when given, the
-// password manager's hint; or, with `answers` false, takes CLIPBOARD and never answers at all.
-class TestOwner {
-public:
-    TestOwner(const std::string& display_name, std::string text, std::optional<std::string> hint, bool answers)
-        : m_text(std::move(text)), m_hint(std::move(hint)) {
-        m_display = XOpenDisplay(display_name.c_str());
-        if (!m_display) return;
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-        m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
-        m_targets = XInternAtom(m_display, "TARGETS", False);
-        m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-        m_hint_atom = XInternAtom(m_display, "x-kde-passwordManagerHint", False);
-        XSetSelectionOwner(m_display, m_clipboard, m_window, CurrentTime);
-        XSync(m_display, False);
-        if (answers) m_thread = std::thread([this] { serve(); });
-    }
-    ~TestOwner() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_display) XCloseDisplay(m_display);
-    }
-    TestOwner(const TestOwner&) = delete;
-    TestOwner& operator=(const TestOwner&) = delete;
-
-    bool ok() const { return m_display != nullptr; }
-
-private:
-    void serve() {
-        while (!m_stop) {
-            while (XPending(m_display) > 0) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type == SelectionRequest) answer(event.xselectionrequest);
-            }
-            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&connection, 1, 20);
-        }
-    }
-
-    void answer(const XSelectionRequestEvent& request) {
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        reply.xselection.property = request.property;
-        auto put = [&](const std::string& value) {
-            XChangeProperty(m_display, request.requestor, request.property, m_utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
-        };
-        if (request.target == m_targets) {
-            std::vector<Atom> offered{m_targets, m_utf8};
-            if (m_hint) offered.push_back(m_hint_atom);
-            XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
-        } else if (request.target == m_utf8) {
-            put(m_text);
-        } else if (request.target == m_hint_atom && m_hint) {
-            put(*m_hint);
-        } else {
-            reply.xselection.property = None;
-        }
-        XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
-        XFlush(m_display);
-    }
-
-    std::string m_text;
-    std::optional<std::string> m_hint;
-    Display* m_display = nullptr;
-    Window m_window = 0;
-    Atom m_clipboard = 0, m_targets = 0, m_utf8 = 0, m_hint_atom = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 // Forwards to the real clipboard and counts full reads.
 class CountingClipboard : public Clipboard {
 public:
     explicit CountingClipboard(std::shared_ptr<Clipboard> inner) : m_inner(std::move(inner)) {}
     std::optional<std::uint64_t> change_count() override { return m_inner->change_count(); }
-    std::optional<std::string> read_text() override {
+    ClipboardText read_text(std::size_t max_bytes) override {
         ++reads;
-        return m_inner->read_text();
+        return m_inner->read_text(max_bytes);
     }
     Status write_text(const std::string& text) override { return m_inner->write_text(text); }
 
@@ -225,7 +155,8 @@ private:
     std::shared_ptr<Clipboard> m_inner;
 };
 
-// About 10 MB of numbered lines with non-ASCII letters, so a lost, doubled or reordered chunk shows.
+// At least `bytes` of numbered lines with non-ASCII letters, so a lost, doubled or reordered chunk
+// shows.
 std::string large_text(std::size_t bytes) {
     std::string text;
     text.reserve(bytes + 64);
@@ -270,7 +201,7 @@ TEST(X11ClipboardOpen, WithoutDisplayGivesNothing) {
 
 TEST_F(X11ClipboardTest, ReadsWhatAnotherProgramCopiedAfterOneOwnerChange) {
     ASSERT_TRUE(m_clipboard->change_count().has_value());
-    EXPECT_EQ(m_clipboard->read_text(), std::nullopt) << "nobody owns the clipboard yet";
+    EXPECT_EQ(m_clipboard->read_text(kAnySize), ClipboardText::nothing()) << "nobody owns the clipboard yet";
 
     struct Case {
         std::string copied;
@@ -287,15 +218,15 @@ TEST_F(X11ClipboardTest, ReadsWhatAnotherProgramCopiedAfterOneOwnerChange) {
         const auto before = count();
         owners.push_back(std::make_unique<XclipOwner>(m_dir, c.copied));
         wait_for_change(before);
-        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(m_clipboard->read_text(kAnySize), ClipboardText::of(c.read));
+        // xclip answered after it took the clipboard, so any other change it made came before.
         EXPECT_EQ(count(), before + 1);
-        EXPECT_EQ(m_clipboard->read_text(), c.read);
     }
     // The owner's exit empties the clipboard, and that is a change too.
     const auto before = count();
     owners.clear();
     wait_for_change(before);
-    EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
+    EXPECT_EQ(m_clipboard->read_text(kAnySize), ClipboardText::nothing());
 }
 
 // xclip offers only the type it was given, but answers every request with its data.
@@ -303,7 +234,7 @@ TEST_F(X11ClipboardTest, AnImageOnTheClipboardIsNoText) {
     const auto before = count();
     XclipOwner owner(m_dir, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/png");
     wait_for_change(before);
-    EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
+    EXPECT_EQ(m_clipboard->read_text(kAnySize), ClipboardText::nothing());
 }
 
 TEST_F(X11ClipboardTest, WaitingForAChangeSleepsUntilAnotherProgramCopies) {
@@ -312,16 +243,18 @@ TEST_F(X11ClipboardTest, WaitingForAChangeSleepsUntilAnotherProgramCopies) {
     m_clipboard->wait_for_change(seen, 300ms);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 280ms) << "an unchanged clipboard is waited for";
 
+    // A limit no copy takes anywhere near: returning before it means the copy ended the wait.
+    constexpr auto kLongWait = 60s;
     std::unique_ptr<XclipOwner> owner;
     std::thread copier([&] {
         std::this_thread::sleep_for(300ms);
         owner = std::make_unique<XclipOwner>(m_dir, "copied while waiting");
     });
     start = std::chrono::steady_clock::now();
-    m_clipboard->wait_for_change(seen, 10s);
+    m_clipboard->wait_for_change(seen, kLongWait);
     const auto waited = std::chrono::steady_clock::now() - start;
     copier.join();
-    EXPECT_LT(waited, 5s) << "the new owner ends the wait";
+    EXPECT_LT(waited, kLongWait) << "the new owner ends the wait";
     EXPECT_NE(count(), seen);
 }
 
@@ -330,10 +263,27 @@ TEST_F(X11ClipboardTest, LargeTextArrivesWholeThroughIncr) {
     const auto before = count();
     XclipOwner owner(m_dir, text);
     wait_for_change(before);
-    const auto read = m_clipboard->read_text();
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->size(), text.size());
-    EXPECT_TRUE(*read == text);  // not EXPECT_EQ: its diff of two 10 MB texts would exhaust memory
+    const auto read = m_clipboard->read_text(kAnySize);
+    ASSERT_EQ(read.outcome, ClipboardText::Outcome::text);
+    EXPECT_EQ(read.text.size(), text.size());
+    EXPECT_TRUE(read.text == text);  // not EXPECT_EQ: its diff of two 10 MB texts would exhaust memory
+}
+
+TEST_F(X11ClipboardTest, TextsAboveTheSizeAskedForAreNotRead) {
+    constexpr std::size_t kLimit = 3U << 20;  // more than one chunk: xclip sends it through INCR
+    struct Case {
+        std::size_t size;
+        bool read;
+    };
+    const Case cases[] = {{kLimit, true}, {kLimit + 1, false}};
+    for (const auto& c : cases) {
+        const std::string text(c.size, 'a');
+        const auto before = count();
+        XclipOwner owner(m_dir, text);
+        wait_for_change(before);
+        EXPECT_EQ(m_clipboard->read_text(kLimit), c.read ? ClipboardText::of(text) : ClipboardText::nothing())
+            << c.size << " bytes";
+    }
 }
 
 TEST_F(X11ClipboardTest, MonitorReadsAnUnchangedLargeClipboardOnlyOnce) {
@@ -341,7 +291,7 @@ TEST_F(X11ClipboardTest, MonitorReadsAnUnchangedLargeClipboardOnlyOnce) {
     ClipboardService service(m_dir.path() / "data", counting);
     auto state = service.monitor_state();
 
-    const auto text = large_text(10U << 20);
+    const auto text = large_text(ClipboardHistory::kMaxTextBytes - 100);
     const auto before = count();
     XclipOwner owner(m_dir, text);
     wait_for_change(before);
@@ -359,8 +309,8 @@ TEST_F(X11ClipboardTest, MonitorReadsAnUnchangedLargeClipboardOnlyOnce) {
     for (int cycle = 1; cycle < 30; ++cycle) recorded_later += run_monitor_cycle(state) ? 1 : 0;
     const double after_idle = cpu_ms();
     // A figure to report, not a limit: CPU time varies too much between machines to assert on.
-    std::cout << "10 MB clipboard: first monitor cycle (read and record) " << before_idle - before_first
-              << " ms CPU; 29 further cycles " << after_idle - before_idle << " ms CPU\n";
+    std::cout << text.size() / 1'000'000 << " MB clipboard: first monitor cycle (read and record) "
+              << before_idle - before_first << " ms CPU; 29 further cycles " << after_idle - before_idle << " ms CPU\n";
     RecordProperty("idle_cycles_cpu_ms", std::to_string(after_idle - before_idle));
 
     EXPECT_EQ(recorded_later, 0);
@@ -397,16 +347,16 @@ TEST_F(X11ClipboardTest, WrittenTextIsServedInEveryTextFormat) {
     EXPECT_NE(targets->find("UTF8_STRING"), std::string::npos) << *targets;
 
     // The monitor reads our own text through a connection of its own.
-    EXPECT_EQ(m_clipboard->read_text(), "héllo");
+    EXPECT_EQ(m_clipboard->read_text(kAnySize), ClipboardText::of("héllo"));
 }
 
 TEST_F(X11ClipboardTest, LargeWrittenTextIsServedThroughIncrUntilAnotherProgramCopies) {
     const auto text = large_text(5U << 20);
     ASSERT_TRUE(m_clipboard->write_text(text).ok());
-    const auto read = m_clipboard->read_text();
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->size(), text.size());
-    EXPECT_TRUE(*read == text);
+    const auto read = m_clipboard->read_text(kAnySize);
+    ASSERT_EQ(read.outcome, ClipboardText::Outcome::text);
+    EXPECT_EQ(read.text.size(), text.size());
+    EXPECT_TRUE(read.text == text);
     const auto printed = xclip_output("UTF8_STRING");
     ASSERT_TRUE(printed.has_value());
     EXPECT_TRUE(*printed == text) << "xclip received " << printed->size() << " bytes";
@@ -414,48 +364,11 @@ TEST_F(X11ClipboardTest, LargeWrittenTextIsServedThroughIncrUntilAnotherProgramC
     const auto before = count();
     XclipOwner other(m_dir, "copied elsewhere");
     wait_for_change(before);
-    EXPECT_EQ(m_clipboard->read_text(), "copied elsewhere");
+    EXPECT_EQ(m_clipboard->read_text(kAnySize), ClipboardText::of("copied elsewhere"));
 
     // Copying again takes the clipboard back.
     ASSERT_TRUE(m_clipboard->write_text("mine again").ok());
     EXPECT_EQ(xclip_output("UTF8_STRING"), "mine again");
-}
-
-TEST_F(X11ClipboardTest, TextMarkedSecretByPasswordManagerIsNotRead) {
-    struct Case {
-        std::optional<std::string> hint;
-        std::optional<std::string> read;
-    };
-    const Case cases[] = {
-        {"secret", std::nullopt},
-        {"public", "hunter2"},
-        {std::nullopt, "hunter2"},
-    };
-    for (const auto& c : cases) {
-        TestOwner owner(xvfb().display_name(), "hunter2", c.hint, /*answers=*/true);
-        ASSERT_TRUE(owner.ok());
-        EXPECT_EQ(m_clipboard->read_text(), c.read) << c.hint.value_or("(no hint)");
-    }
-}
-
-TEST_F(X11ClipboardTest, OwnerThatNeverAnswersGivesNothingWithinASecondAndIsNotWaitedForAgain) {
-    TestOwner hung(xvfb().display_name(), "never sent", std::nullopt, /*answers=*/false);
-    ASSERT_TRUE(hung.ok());
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
-    // Until the clipboard changes hands, that owner is not waited for again: the image service
-    // asks four times, and each would wait the whole limit.
-    const auto again = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_clipboard->read_text(), std::nullopt);
-    EXPECT_EQ(m_clipboard->read_image().error(), kClipboardOccupied);
-    EXPECT_LT(std::chrono::steady_clock::now() - again, 100ms);
-
-    // The abandoned request leaves nothing behind that spoils the next owner's read.
-    const auto before = count();
-    XclipOwner owner(m_dir, "responsive");
-    wait_for_change(before);
-    EXPECT_EQ(m_clipboard->read_text(), "responsive");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Clipboard owners that misbehave, written with Xlib here on connections of their own: whatever
-// they answer, the reader must come back within its time limit, must not take in more than its
-// size limit, and the next ordinary copy must still be read and recorded.
+// they answer, the reader must stop asking once they time out, must not take in more than its
+// size limit, and the next ordinary copy must still be read and recorded. Time limits show up
+// as the number of requests an owner receives: it receives them after its own pauses, so a
+// reader that waits longer than it should asks more, however loaded the machine.
 #include <poll.h>
 #include <sys/resource.h>
 
@@ -32,21 +34,34 @@
 #undef Status
 
 namespace zoralt {
+
+// For the failure messages of comparisons.
+void PrintTo(const ClipboardText& read, std::ostream* out) {
+    switch (read.outcome) {
+        case ClipboardText::Outcome::text: *out << "text \"" << read.text.substr(0, 200) << "\""; break;
+        case ClipboardText::Outcome::nothing: *out << "nothing"; break;
+        case ClipboardText::Outcome::failed: *out << "a failed read"; break;
+    }
+}
+
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The reader's limits, as X11Clipboard documents them, and the chunk size of our INCR owners.
-constexpr std::size_t kSizeLimit = 64U << 20;
+// The reader's limits, as X11Clipboard documents them: the size the monitor asks for texts, 64 MiB
+// for images, and 5 s for a whole read. And the chunk size of our INCR owners.
+constexpr std::size_t kTextLimit = ClipboardHistory::kMaxTextBytes;
+constexpr std::size_t kImageLimit = 64U << 20;
+constexpr auto kReadTimeLimit = 5000ms;
 constexpr std::size_t kChunk = 1U << 20;
 // The most an owner gets to send: the limit, the chunk that goes over it, and the one that
 // chunk's deletion asked for.
-constexpr std::size_t kMostDelivered = kSizeLimit + 2 * kChunk;
-// The longest one read may take, whatever the owner does: the reader's 5 s and some slack for a
-// loaded machine. Reads that only wait for one or two missing answers must be far quicker.
-constexpr auto kLongestRead = 6000ms;
-constexpr auto kTwoMissedAnswers = 1300ms;
+constexpr std::size_t kMostDelivered = kTextLimit + 2 * kChunk;
+constexpr std::size_t kMostImageDelivered = kImageLimit + 2 * kChunk;
+// How long an owner of ours may take to come to the clipboard, or to hear it was replaced. Only
+// a reader or a server that has stopped working takes this long.
+constexpr auto kSettleLimit = 60s;
 
 class Owner;
 // What the owner does with one request. Runs on the owner's thread.
@@ -77,6 +92,15 @@ public:
     std::size_t delivered() const { return m_delivered; }
     /// How many requests the owner has received.
     int requests() const { return m_requests; }
+
+    /// How many requests the owner had received when another took the clipboard over. The server
+    /// delivers the news after every request it passed on before: a barrier for counting them.
+    /// -1 when no other owner came.
+    int requests_until_replaced() const {
+        const auto deadline = Clock::now() + kSettleLimit;
+        while (!m_replaced && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        return m_replaced ? m_requests_when_replaced.load() : -1;
+    }
 
     // ---- For behaviours, on the owner's thread ----
 
@@ -148,6 +172,9 @@ private:
                 if (event.type == SelectionRequest) {
                     ++m_requests;
                     m_behaviour(*this, event.xselectionrequest);
+                } else if (event.type == SelectionClear) {
+                    m_requests_when_replaced = m_requests.load();
+                    m_replaced = true;
                 } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
                     continue_transfer(event.xproperty.window, event.xproperty.atom);
                 }
@@ -177,6 +204,8 @@ private:
     std::vector<Transfer> m_transfers;
     std::atomic<std::size_t> m_delivered{0};
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_requests_when_replaced{0};
+    std::atomic<bool> m_replaced{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -231,11 +260,27 @@ std::vector<Atom> unknown_atoms(std::size_t count) {
     return atoms;
 }
 
+// Answers the first request for `target` as `first` says, and every other one as `usual` does.
+Behaviour first_time(const char* target, Behaviour first, Behaviour usual) {
+    return [=, done = std::make_shared<bool>(false)](Owner& o, const XSelectionRequestEvent& r) {
+        if (*done || !asks_for(o, r, target)) return usual(o, r);
+        *done = true;
+        first(o, r);
+    };
+}
+
+// Takes the request and never answers it.
+void hang(Owner&, const XSelectionRequestEvent&) {}
+
 std::optional<std::string> endless(std::size_t size) { return std::string(size, 'x'); }
 
+// Well within the reader's wait for one chunk; so in one read's time limit, at most this many.
+constexpr auto kDripPause = 100ms;
+constexpr std::size_t kDripBytes = 16;
+constexpr std::size_t kMostDrips = kReadTimeLimit / kDripPause + 1;
 std::optional<std::string> dripping() {
-    std::this_thread::sleep_for(100ms);  // well within the reader's wait for one chunk
-    return std::string(16, 'x');
+    std::this_thread::sleep_for(kDripPause);
+    return std::string(kDripBytes, 'x');
 }
 
 std::uint32_t crc32_of(std::string_view bytes) {
@@ -296,7 +341,7 @@ protected:
         const auto before = m_clipboard->change_count().value_or(0);
         auto owner = std::make_unique<Owner>(xvfb().display_name(), std::move(behaviour));
         EXPECT_TRUE(owner->ok());
-        const auto deadline = Clock::now() + 5s;
+        const auto deadline = Clock::now() + kSettleLimit;
         while (m_clipboard->change_count().value_or(0) == before && Clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         return owner;
@@ -305,7 +350,7 @@ protected:
     // After a hostile owner, an ordinary copy must read as usual.
     void expect_ordinary_copy_read(const std::string& after) {
         const auto owner = own(offering_text("ordinary copy"));
-        EXPECT_EQ(m_clipboard->read_text(), "ordinary copy") << "after: " << after;
+        EXPECT_EQ(m_clipboard->read_text(kTextLimit), ClipboardText::of("ordinary copy")) << "after: " << after;
     }
 
     std::shared_ptr<X11Clipboard> m_clipboard;
@@ -342,17 +387,20 @@ TEST_F(HostileOwnerTest, TextReadsStayBoundedWhateverTheOwnerAnswers) {
     struct Case {
         const char* name;
         Behaviour owner;
-        std::optional<std::string> read;
-        Clock::duration within;
+        ClipboardText read;
+        int requests;  // TARGETS, then UTF8_STRING, then STRING when that was refused
+        std::size_t most_delivered = kMostDelivered;
     };
+    const auto failed = ClipboardText::failure();
+    const auto nothing = ClipboardText::nothing();
     const Case cases[] = {
-        // A target list that is no list is ignored, as if the owner had none.
+        // A target list that is no list could be hiding a password manager's mark.
         {"TARGETS as bytes where atoms belong",
-         targets_then_text([](Owner& o, auto& r) { o.put_text(r, XA_ATOM, "\x01\x02\x03garbage"); }, "plain"), "plain",
-         kTwoMissedAnswers},
+         targets_then_text([](Owner& o, auto& r) { o.put_text(r, XA_ATOM, "\x01\x02\x03garbage"); }, "plain"), nothing,
+         1},
         {"TARGETS as STRING of format 16",
-         targets_then_text([](Owner& o, auto& r) { o.put(r, XA_STRING, 16, "\x01\x00\x02\x00", 2); }, "plain"), "plain",
-         kTwoMissedAnswers},
+         targets_then_text([](Owner& o, auto& r) { o.put(r, XA_STRING, 16, "\x01\x00\x02\x00", 2); }, "plain"), nothing,
+         1},
         {"TARGETS listing a million unknown atoms, then text",
          targets_then_text(
              [](Owner& o, auto& r) {
@@ -361,25 +409,24 @@ TEST_F(HostileOwnerTest, TextReadsStayBoundedWhateverTheOwnerAnswers) {
                  o.put_atoms(r, atoms);
              },
              "plain"),
-         "plain", kLongestRead},
-        {"TARGETS empty", targets_then_text([](Owner& o, auto& r) { o.put_atoms(r, {}); }, "plain"), std::nullopt,
-         kTwoMissedAnswers},
+         ClipboardText::of("plain"), 2},
+        {"TARGETS empty", targets_then_text([](Owner& o, auto& r) { o.put_atoms(r, {}); }, "plain"), nothing, 1},
         {"text answered as an image",
          listing({"UTF8_STRING"},
                  [](Owner& o, auto& r) {
                      o.put_text(r, o.atom("image/png"), "\x89PNG\r\n\x1a\n");
                      o.reply(r);
                  }),
-         std::nullopt, kTwoMissedAnswers},
+         failed, 2},
         {"text answered in format 32",
          listing({"UTF8_STRING"},
                  [](Owner& o, auto& r) {
                      o.put(r, o.atom("UTF8_STRING"), 32, "abcdefgh", 1);
                      o.reply(r);
                  }),
-         std::nullopt, kTwoMissedAnswers},
+         failed, 2},
         {"text answered with a property never set", listing({"UTF8_STRING"}, [](Owner& o, auto& r) { o.reply(r); }),
-         std::nullopt, kTwoMissedAnswers},
+         failed, 3},
         {"text answered with a property deleted before the notice",
          listing({"UTF8_STRING"},
                  [](Owner& o, auto& r) {
@@ -387,56 +434,152 @@ TEST_F(HostileOwnerTest, TextReadsStayBoundedWhateverTheOwnerAnswers) {
                      o.remove(r);
                      o.reply(r);
                  }),
-         std::nullopt, kTwoMissedAnswers},
+         failed, 3},
+        // These two never send the notice the reader waits for: it times out and asks no more.
         {"notice naming another property",
          listing({"UTF8_STRING"},
                  [](Owner& o, auto& r) {
                      o.put_text(r, o.atom("UTF8_STRING"), "elsewhere");
                      o.reply(r, o.atom("SOME_OTHER_PROPERTY"));
                  }),
-         std::nullopt, kTwoMissedAnswers},
+         failed, 2},
         {"notice naming another requestor",
          listing({"UTF8_STRING"},
                  [](Owner& o, auto& r) {
                      o.put_text(r, o.atom("UTF8_STRING"), "for someone else");
                      o.reply(r, std::nullopt, o.root());
                  }),
-         std::nullopt, kTwoMissedAnswers},
+         failed, 2},
         {"INCR announcing 4 GiB, then silence",
          listing({"UTF8_STRING"},
                  [](Owner& o, auto& r) { o.start_incr(r, 0xFFFFFFFFUL, [] { return std::optional<std::string>(); }); }),
-         std::nullopt, kTwoMissedAnswers},
+         nothing, 2},
         {"INCR announcing 1 KiB, then megabyte chunks without end",
          listing({"UTF8_STRING"}, [](Owner& o, auto& r) { o.start_incr(r, 1024, [] { return endless(kChunk); }); }),
-         std::nullopt, kLongestRead},
+         nothing, 2},
         {"INCR dripping a few bytes every 100 ms without end",
-         listing({"UTF8_STRING"}, [](Owner& o, auto& r) { o.start_incr(r, 16, dripping); }), std::nullopt,
-         kLongestRead},
+         listing({"UTF8_STRING"}, [](Owner& o, auto& r) { o.start_incr(r, 16, dripping); }), failed, 2,
+         kMostDrips * kDripBytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            const auto owner = own(c.owner);
-            const auto started = Clock::now();
-            const auto read = m_clipboard->read_text();
-            const auto took = Clock::now() - started;
-            EXPECT_EQ(read, c.read);
-            const auto took_ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-            std::cout << c.name << ": " << took_ms << " ms\n";
-            EXPECT_LT(took, c.within) << took_ms << " ms";
-            // The reader stops taking chunks at its size limit, rather than reading on and refusing later.
-            EXPECT_LE(owner->delivered(), kMostDelivered);
-        }
+        std::unique_ptr<Owner> owner = own(c.owner);
+        EXPECT_EQ(m_clipboard->read_text(kTextLimit), c.read);
+        // The reader stops taking chunks at its size and time limits, rather than reading on and
+        // refusing later.
+        EXPECT_LE(owner->delivered(), c.most_delivered);
         expect_ordinary_copy_read(c.name);
+        EXPECT_EQ(owner->requests_until_replaced(), c.requests);
     }
 }
 
-TEST_F(HostileOwnerTest, ImageReadsAnswerAnErrorWithinTheLimitWhateverTheOwnerAnswers) {
+TEST_F(HostileOwnerTest, TextMarkedSecretOrWithoutAReadableTargetListIsNotRead) {
+    const auto hint = [](Behaviour answer) {
+        return listing({"UTF8_STRING", "x-kde-passwordManagerHint"}, [answer](Owner& o, auto& r) {
+            if (!asks_for(o, r, "UTF8_STRING")) return answer(o, r);
+            o.put_text(r, o.atom("UTF8_STRING"), "hunter2");
+            o.reply(r);
+        });
+    };
+    const auto hint_saying = [&](std::string value) {
+        return hint([value](Owner& o, auto& r) {
+            o.put_text(r, o.atom("UTF8_STRING"), value);
+            o.reply(r);
+        });
+    };
+    struct Case {
+        const char* name;
+        Behaviour owner;
+        ClipboardText read;
+        int requests;
+    };
+    const Case cases[] = {
+        // The hint is not even asked for: its value, or an owner that hangs on it, changes nothing.
+        {"hint saying secret", hint_saying("secret"), ClipboardText::nothing(), 1},
+        {"hint saying public", hint_saying("public"), ClipboardText::nothing(), 1},
+        {"hint refused", hint([](Owner& o, auto& r) { o.reply(r, None); }), ClipboardText::nothing(), 1},
+        {"hint never answered", hint(hang), ClipboardText::nothing(), 1},
+        {"TARGETS refused",
+         [](Owner& o, const XSelectionRequestEvent& r) {
+             if (asks_for(o, r, "UTF8_STRING")) o.put_text(r, o.atom("UTF8_STRING"), "hunter2");
+             o.reply(r, asks_for(o, r, "UTF8_STRING") ? r.property : None);
+         },
+         ClipboardText::nothing(), 1},
+        {"TARGETS with a property never set", targets_then_text([](Owner&, auto&) {}, "hunter2"),
+         ClipboardText::nothing(), 1},
+        {"no hint", offering_text("hunter2"), ClipboardText::of("hunter2"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Owner> owner = own(c.owner);
+        EXPECT_EQ(m_clipboard->read_text(kTextLimit), c.read);
+        expect_ordinary_copy_read(c.name);
+        EXPECT_EQ(owner->requests_until_replaced(), c.requests);
+    }
+}
+
+TEST_F(HostileOwnerTest, ACopyWhoseOwnerFailsItsFirstReadIsRecordedAtALaterCycle) {
+    const auto usual = offering_text("copied at last");
+    struct Case {
+        const char* name;
+        Behaviour owner;
+    };
+    const Case cases[] = {
+        {"never answers its first TARGETS", first_time("TARGETS", hang, usual)},
+        {"answers its first TARGETS after more than the reader waits", first_time(
+                                                                           "TARGETS",
+                                                                           [usual](Owner& o, auto& r) {
+                                                                               std::this_thread::sleep_for(600ms);
+                                                                               usual(o, r);
+                                                                           },
+                                                                           usual)},
+        {"never answers its first request for the text", first_time("UTF8_STRING", hang, usual)},
+        {"refuses the text once", first_time(
+                                      "UTF8_STRING", [](Owner& o, auto& r) { o.reply(r, None); }, usual)},
+        {"stalls its first INCR transfer",
+         first_time(
+             "UTF8_STRING", [](Owner& o, auto& r) { o.start_incr(r, 64, [] { return std::optional<std::string>(); }); },
+             usual)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        ClipboardService service(dir.path() / "data", m_clipboard);
+        auto state = service.monitor_state();
+        const auto owner = own(c.owner);
+        int recorded_at = 0;
+        for (int cycle = 1; cycle <= kClipboardReadAttempts && !recorded_at; ++cycle)
+            if (run_monitor_cycle(state)) recorded_at = cycle;
+        EXPECT_GE(recorded_at, 2) << "the first read cannot have worked";
+        EXPECT_EQ(service.history().newest_content(), "copied at last");
+        // Having answered, it is asked for an image too, rather than taken for hung.
+        EXPECT_EQ(m_clipboard->read_image().error(), kClipboardEmpty);
+    }
+}
+
+TEST_F(HostileOwnerTest, AnOwnerThatNeverAnswersIsAskedABoundedNumberOfTimesPerCopy) {
+    testing::TempDir dir;
+    ClipboardService service(dir.path() / "data", m_clipboard);
+    auto state = service.monitor_state();
+    const auto hung = own(hang);
+    for (int cycle = 0; cycle < 3 * kClipboardReadAttempts; ++cycle) EXPECT_FALSE(run_monitor_cycle(state));
+    // The image service's reads, on the main thread, do not wait on it at all.
+    EXPECT_EQ(m_clipboard->read_image().error(), kClipboardOccupied);
+
+    // The next copy is the barrier: the hung owner hears of it after every request sent to it.
+    // The abandoned requests leave nothing behind that spoils its read.
+    const auto next = own(offering_text("the next copy"));
+    EXPECT_EQ(hung->requests_until_replaced(), kClipboardReadAttempts);
+    EXPECT_TRUE(run_monitor_cycle(state));
+    EXPECT_EQ(service.history().newest_content(), "the next copy");
+}
+
+TEST_F(HostileOwnerTest, ImageReadsAnswerAnErrorAndStopAskingWhateverTheOwnerAnswers) {
     struct Case {
         const char* name;
         Behaviour owner;
         const char* error;
-        Clock::duration within;
+        int most_requests;  // TARGETS, then the image targets in turn
     };
     const std::string garbage = noise(4096);
     const std::string oversized = png_declaring(100000, 100000);
@@ -447,6 +590,9 @@ TEST_F(HostileOwnerTest, ImageReadsAnswerAnErrorWithinTheLimitWhateverTheOwnerAn
         });
     };
     // Many image targets of names we do not know, each answered as `answer` says.
+    // An owner that takes this long over each answer gets at most this many asked in one read.
+    static constexpr auto kSlowAnswer = 50ms;
+    constexpr int kMostSlowAnswers = static_cast<int>(kReadTimeLimit / kSlowAnswer) + 2;
     const auto many_image_targets = [](Behaviour answer) {
         return [answer, names = std::make_shared<std::vector<Atom>>()](Owner& o, const XSelectionRequestEvent& r) {
             if (!asks_for(o, r, "TARGETS")) return answer(o, r);
@@ -460,59 +606,53 @@ TEST_F(HostileOwnerTest, ImageReadsAnswerAnErrorWithinTheLimitWhateverTheOwnerAn
         };
     };
     const Case cases[] = {
-        {"garbage bytes as image/png", answering_png(garbage), kClipboardConversionFailed, kTwoMissedAnswers},
-        {"a PNG declaring 100000 × 100000", answering_png(oversized), kClipboardConversionFailed, kTwoMissedAnswers},
+        {"garbage bytes as image/png", answering_png(garbage), kClipboardConversionFailed, 2},
+        {"a PNG declaring 100000 × 100000", answering_png(oversized), kClipboardConversionFailed, 2},
         {"an image in format 32",
          listing({"image/png"},
                  [](Owner& o, auto& r) {
                      o.put(r, o.atom("image/png"), 32, "\x89PNG\r\n\x1a\n", 1);
                      o.reply(r);
                  }),
-         kClipboardEmpty, kTwoMissedAnswers},
+         kClipboardEmpty, 2},
         {"TARGETS as bytes, then a PNG property never set",
          [](Owner& o, const XSelectionRequestEvent& r) {
              if (asks_for(o, r, "TARGETS")) o.put_text(r, XA_ATOM, "garbage");
              o.reply(r);
          },
-         kClipboardEmpty, kTwoMissedAnswers},
+         kClipboardEmpty, 2},
         {"TARGETS listing a million unknown atoms",
          [](Owner& o, const XSelectionRequestEvent& r) {
              if (asks_for(o, r, "TARGETS")) o.put_atoms(r, unknown_atoms(1'000'000));
              o.reply(r, asks_for(o, r, "TARGETS") ? r.property : None);
          },
-         kClipboardEmpty, kLongestRead},
+         kClipboardEmpty, 1},
         {"INCR announcing 4 GiB, then silence",
          listing({"image/png"},
                  [](Owner& o, auto& r) { o.start_incr(r, 0xFFFFFFFFUL, [] { return std::optional<std::string>(); }); }),
-         kClipboardConversionFailed, kTwoMissedAnswers},
+         kClipboardConversionFailed, 2},
         {"a thousand image targets, the first stalling after INCR",
          many_image_targets([](Owner& o, const XSelectionRequestEvent& r) {
              o.start_incr(r, 16, [] { return std::optional<std::string>(); });
          }),
-         kClipboardOccupied, kTwoMissedAnswers},
+         kClipboardOccupied, 2},
         {"a thousand image targets, each answered with garbage after 50 ms",
          many_image_targets([garbage](Owner& o, const XSelectionRequestEvent& r) {
-             std::this_thread::sleep_for(50ms);
+             std::this_thread::sleep_for(kSlowAnswer);
              o.put_text(r, r.target, garbage);
              o.reply(r);
          }),
-         kClipboardOccupied, kLongestRead},
+         kClipboardOccupied, kMostSlowAnswers},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            const auto owner = own(c.owner);
-            const auto started = Clock::now();
-            const auto read = m_clipboard->read_image();
-            const auto took = Clock::now() - started;
-            ASSERT_FALSE(read.ok());
-            EXPECT_EQ(read.error(), c.error);
-            const auto took_ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-            std::cout << c.name << ": " << took_ms << " ms\n";
-            EXPECT_LT(took, c.within) << took_ms << " ms";
-            EXPECT_LE(owner->delivered(), kMostDelivered);
-        }
+        std::unique_ptr<Owner> owner = own(c.owner);
+        const auto read = m_clipboard->read_image();
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error(), c.error);
+        EXPECT_LE(owner->delivered(), kMostImageDelivered);
         expect_ordinary_copy_read(c.name);
+        EXPECT_LE(owner->requests_until_replaced(), c.most_requests);
     }
 }
 
@@ -523,10 +663,7 @@ public:
     explicit MonitorThread(ClipboardMonitorState state) : m_state(std::move(state)) {
         m_thread = std::thread([this] {
             while (!m_stop) {
-                const auto started = Clock::now();
                 run_monitor_cycle(m_state);
-                const auto took = Clock::now() - started;
-                if (took > m_longest_cycle.load()) m_longest_cycle = took;
                 m_seen = m_state.last_change_count.value_or(0);
                 if (m_state.last_change_count) m_state.clipboard->wait_for_change(*m_state.last_change_count, 100ms);
             }
@@ -543,12 +680,10 @@ public:
         while (m_seen < change_count && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
         return m_seen >= change_count;
     }
-    Clock::duration longest_cycle() const { return m_longest_cycle; }
 
 private:
     ClipboardMonitorState m_state;
     std::atomic<std::uint64_t> m_seen{0};
-    std::atomic<Clock::duration> m_longest_cycle{Clock::duration::zero()};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -570,17 +705,16 @@ TEST_F(HostileOwnerTest, MonitorPassesOverAHundredMegabyteTextAndRecordsTheNextC
             });
         }));
         const auto change = m_clipboard->change_count().value_or(0);
-        ASSERT_TRUE(monitor.wait_for_cycle_at(change, 10s));
+        ASSERT_TRUE(monitor.wait_for_cycle_at(change, kSettleLimit));
         EXPECT_GE(huge->requests(), 1);
         EXPECT_LE(huge->delivered(), kMostDelivered);
         EXPECT_EQ(service.history().newest_content(), std::nullopt);
     }
     const auto ordinary = own(offering_text("the next copy"));
-    const auto deadline = Clock::now() + 5s;
+    const auto deadline = Clock::now() + kSettleLimit;
     while (service.history().newest_content() != "the next copy" && Clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(service.history().newest_content(), "the next copy");
-    EXPECT_LT(monitor.longest_cycle(), kLongestRead);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """From a keystroke in the search field to the updated list on screen, timed inside the real page.
 
-usage: keystroke_to_frame.py PORT LAUNCHER [ROUNDS] [READY_FILE] [BUNDLE]
+usage: keystroke_to_frame.py [--clipboard] PORT LAUNCHER [ROUNDS] [READY_FILE] [BUNDLE]
 
 Talks to a WebKitWebDriver already listening on 127.0.0.1:PORT, has it start LAUNCHER with
 --automation (shown), waits for the page, then for each query of the table below, ROUNDS times:
@@ -14,6 +14,8 @@ Prints one JSON object: per query the median and 95th percentile of both, and th
 the same for a one-character change of a tiny element of the script's own, the yardstick.
 With BUNDLE (bench/page/instant_actions_bench.ts bundled as one script), that script runs first in
 the same page: the instant actions built for each query, timed in the web view's own engine.
+With --clipboard, the page is first switched to the clipboard view (by typing "cb") and the queries
+filter the clipboard history instead.
 """
 import json
 import os
@@ -26,10 +28,12 @@ from page_session import PageSession  # noqa: E402
 QUERIES = ["123", "now", "1700000000", "2026-12-25", "uuid", "json [1,2]", "case hello world",
            "b64 hello", "url a b", "count a b c", "lorem 2", "!", "lock", "turn off",
            "www.example.com", "report", "kill x"]
+# In the clipboard view: a word in many entries, one in few, and one in none (every entry scanned).
+CLIPBOARD_QUERIES = ["warn", "straße", "zzzz-no-match", "e"]
 
 
 SCRIPT = r"""
-const [queries, rounds, done] = arguments;
+const [queries, rounds, clipboardView, done] = arguments;
 const field = document.querySelector('.search-field');
 const list = document.querySelector('.mode-body');
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -43,6 +47,11 @@ const type = (text) => {
   field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text }));
 };
 (async () => {
+  if (clipboardView) {
+    type('cb');
+    for (let i = 0; i < 1200 && !document.querySelector('.view-card'); ++i) await frame();
+  }
+  const rowTitle = clipboardView ? '.view-card .clipboard-preview' : '.search-item-row .item-title';
   const results = {};
   for (const query of queries) {
     const dom = [], shown = [];
@@ -59,7 +68,7 @@ const type = (text) => {
       dom.push((domAt || frameAt) - start);
       shown.push(frameAt - start);
     }
-    const first = document.querySelector('.search-item-row .item-title');
+    const first = document.querySelector(rowTitle);
     results[query] = { dom, shown, first: first ? first.textContent : null };
   }
   // The yardstick: the same measurement for a one-character change of a tiny element of its
@@ -91,10 +100,12 @@ def percentile(values, fraction):
 
 
 def main():
-    port, launcher = int(sys.argv[1]), sys.argv[2]
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 30
-    ready_file = sys.argv[4] if len(sys.argv) > 4 else None
-    bundle = open(sys.argv[5]).read() if len(sys.argv) > 5 else None
+    clipboard_view = "--clipboard" in sys.argv
+    argv = [arg for arg in sys.argv if arg != "--clipboard"]
+    port, launcher = int(argv[1]), argv[2]
+    rounds = int(argv[3]) if len(argv) > 3 else 30
+    ready_file = argv[4] if len(argv) > 4 else None
+    bundle = open(argv[5]).read() if len(argv) > 5 else None
     try:
         session = PageSession(port, launcher, ready_file, script_timeout_s=600)
     except RuntimeError as error:
@@ -105,7 +116,7 @@ def main():
         instant = None
         if bundle:
             instant = session.run(bundle + "\nreturn globalThis.__instantActionsBench(31, 200);", timeout=600)
-        result = session.run_async(SCRIPT, QUERIES, rounds)
+        result = session.run_async(SCRIPT, CLIPBOARD_QUERIES if clipboard_view else QUERIES, rounds, clipboard_view)
     finally:
         session.close()
     if not isinstance(result, dict) or "error" in result:

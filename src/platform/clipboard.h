@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,22 @@ inline constexpr const char* kClipboardConversionFailed =
     "The image or the text that was about the be transferred to/from the clipboard could not be converted to the "
     "appropriate format.";
 inline constexpr const char* kClipboardUnknownError = "Unknown error while interacting with the clipboard: ";
+
+/// What one read of the clipboard's text came to.
+struct ClipboardText {
+    enum class Outcome {
+        text,     // `text` holds the clipboard's text
+        nothing,  // there is nothing to take: no text, a text marked secret, or one above the size asked for
+        failed,   // the owner did not answer in time, or not usably: a later read may succeed
+    };
+    Outcome outcome = Outcome::nothing;
+    std::string text;
+
+    static ClipboardText of(std::string text) { return {Outcome::text, std::move(text)}; }
+    static ClipboardText nothing() { return {}; }
+    static ClipboardText failure() { return {Outcome::failed, {}}; }
+    friend bool operator==(const ClipboardText&, const ClipboardText&) = default;
+};
 
 /// An image read from the clipboard, as 8-bit RGBA rows from the top.
 struct ClipboardImage {
@@ -47,10 +64,13 @@ public:
         (void)limit;
     }
 
-    /// The clipboard's text as valid UTF-8 (cut at its first NUL), or nothing when there is no
-    /// text, it cannot be read within the implementation's time limit, or its owner marked it
-    /// as secret. Safe to call from the monitor thread.
-    virtual std::optional<std::string> read_text() = 0;
+    /// One attempt at reading the clipboard's text, as valid UTF-8 cut at its first NUL. Nothing
+    /// when there is no text, its owner marks it as a password manager's secret (or does not
+    /// say which targets it offers, so it cannot be told), or it is above `max_bytes`, which the
+    /// implementation stops taking in as soon as it knows. A failure when the owner does not
+    /// answer within the implementation's time limit or answers with something unusable: the
+    /// caller decides whether and when to ask again. Safe to call from the monitor thread.
+    virtual ClipboardText read_text(std::size_t max_bytes) = 0;
 
     /// Puts `text` on the clipboard. Called on the main thread. Error texts: the constants above.
     virtual Status write_text(const std::string& text) = 0;

@@ -8,13 +8,52 @@
 #include "support/unicode.h"
 
 namespace zoralt {
+namespace {
 
-ClipboardHistory::ClipboardHistory(std::filesystem::path file) : m_file(std::move(file)) {
+// A string's size in the file: escaped as the writer escapes, in quotation marks.
+size_t json_string_bytes(std::string_view text) {
+    size_t bytes = 2;
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+            bytes += 2;
+        else if (c < 0x20)
+            bytes += 6;
+        else
+            bytes += 1;
+    }
+    return bytes;
+}
+
+// Keeps the newest entries whose file size fits `bound`, and always the newest one.
+void drop_oldest_beyond(size_t bound, std::vector<ClipboardItem>& items) {
+    size_t total = 0;
+    for (size_t kept = 0; kept < items.size(); ++kept) {
+        total += ClipboardHistory::stored_bytes(items[kept]);
+        if (kept > 0 && total > bound) {
+            items.resize(kept);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+size_t ClipboardHistory::stored_bytes(const ClipboardItem& item) {
+    // The keys, the indentation, the separators and three numbers of up to 20 digits.
+    constexpr size_t kLayoutBytes = 200;
+    return kLayoutBytes + json_string_bytes(item.id) + json_string_bytes(item.content) +
+           json_string_bytes(item.preview) + json_string_bytes(item.item_type);
+}
+
+ClipboardHistory::ClipboardHistory(std::filesystem::path file, size_t max_file_bytes)
+    : m_file(std::move(file)), m_max_file_bytes(max_file_bytes) {
     const auto text = read_file(m_file);
     if (!text) return;
     const auto document = parse_strict_json(*text);
     if (!document) return;
     if (auto items = clipboard_items_from_json(*document)) m_items = std::move(*items);
+    // A file written before the bound existed, or by hand, may hold gigabytes.
+    drop_oldest_beyond(m_max_file_bytes, m_items);
 }
 
 std::vector<ClipboardItem> ClipboardHistory::items() const {
@@ -44,6 +83,7 @@ Status ClipboardHistory::record(ClipboardItem item) {
     std::erase_if(m_items, [&](const ClipboardItem& old) { return old.content == item.content; });
     m_items.insert(m_items.begin(), std::move(item));
     if (m_items.size() > kMaxEntries) m_items.resize(kMaxEntries);
+    drop_oldest_beyond(m_max_file_bytes, m_items);
     return write_locked(m_items);
 }
 

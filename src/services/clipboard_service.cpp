@@ -36,13 +36,23 @@ bool run_monitor_cycle(ClipboardMonitorState& state) {
     // An unchanged clipboard is not read again: its owner may hold megabytes.
     const auto change_count = state.clipboard->change_count();
     if (change_count && change_count == state.last_change_count) return false;
-    auto text = state.clipboard->read_text();
+    auto read = state.clipboard->read_text(ClipboardHistory::kMaxTextBytes);
+    if (read.outcome == ClipboardText::Outcome::failed) {
+        // The copy is still there to be read: the change is not taken as seen until a read
+        // works, or the owner has had its attempts. A new copy starts its own count.
+        if (state.failing_change_count != change_count) state.failed_reads = 0;
+        state.failing_change_count = change_count;
+        if (++state.failed_reads < kClipboardReadAttempts) return false;
+    }
     state.last_change_count = change_count;
-    if (!text || trim_white_space(*text).empty()) return false;
-    if (!state.last_seen->replace_if_different(*text)) return false;
+    state.failed_reads = 0;
+    if (read.outcome != ClipboardText::Outcome::text || read.text.size() > ClipboardHistory::kMaxTextBytes ||
+        trim_white_space(read.text).empty())
+        return false;
+    if (!state.last_seen->replace_if_different(read.text)) return false;
     // The last-seen lock is released before the history's is taken. A write that fails keeps the
     // entry in memory for the next one; the monitor has nobody to tell.
-    (void)state.history->record(make_clipboard_item(std::move(*text), state.new_id(), state.clock()));
+    (void)state.history->record(make_clipboard_item(std::move(read.text), state.new_id(), state.clock()));
     return true;
 }
 
@@ -59,7 +69,7 @@ ClipboardService::ClipboardService(const std::filesystem::path& data_folder, std
 }
 
 ClipboardMonitorState ClipboardService::monitor_state() const {
-    return {m_clipboard, m_history, m_last_seen, now_in_epoch_ms, new_uuid_v4, std::nullopt};
+    return {m_clipboard, m_history, m_last_seen, now_in_epoch_ms, new_uuid_v4, std::nullopt, std::nullopt, 0};
 }
 
 void ClipboardService::start_monitor() {

@@ -39,11 +39,22 @@ struct ClipboardMonitorState {
     std::shared_ptr<LastSeenText> last_seen;
     std::function<std::int64_t()> clock;
     std::function<std::string()> new_id;
-    std::optional<std::uint64_t> last_change_count;  // the monitor thread's own
+    // The monitor thread's own: the change count of the clipboard it last read to an end (or gave
+    // up on), and how many reads failed at the change count it is still trying.
+    std::optional<std::uint64_t> last_change_count;
+    std::optional<std::uint64_t> failing_change_count;
+    int failed_reads = 0;
 };
 
+/// How many reads one copy gets before the monitor gives up on it until the clipboard changes.
+/// An owner that was busy for a moment answers a later cycle; one that hangs for good costs this
+/// many waits of the clipboard's time limit, one per cycle.
+inline constexpr int kClipboardReadAttempts = 4;
+
 /// One cycle after the pause: read the clipboard if it may have changed, and record a new,
-/// non-blank text. Answers whether an entry was recorded.
+/// non-blank text of at most ClipboardHistory::kMaxTextBytes. A read that fails leaves the
+/// clipboard to be read again by the next cycles, up to kClipboardReadAttempts reads in all.
+/// Answers whether an entry was recorded.
 bool run_monitor_cycle(ClipboardMonitorState& state);
 
 class ClipboardService {

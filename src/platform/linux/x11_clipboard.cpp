@@ -29,9 +29,9 @@ constexpr int kAnswerTimeoutMs = 500;
 // sends INCR chunks slowly but without end, or offers a thousand image targets and answers each
 // slowly, would otherwise hold the reader, and the monitor or main thread waiting on it, for good.
 constexpr auto kReadTimeLimit = std::chrono::seconds(5);
-// Texts and image files above this are not taken from another program: the history has no use
-// for such texts, and 64 MiB holds even an uncompressed 4K screenshot.
-constexpr std::size_t kMaxTextBytes = 64U << 20;
+// Image files and target lists above this are not taken from another program: 64 MiB holds even
+// an uncompressed 4K screenshot. Texts have the limit their reader asks for.
+constexpr std::size_t kMaxDataBytes = 64U << 20;
 // Our answers above this size go through INCR, in chunks of this size.
 constexpr std::size_t kIncrChunkBytes = 1U << 20;
 // A requestor that stops taking INCR chunks for this long is given up.
@@ -261,7 +261,7 @@ void X11Clipboard::take_reader_events() {
     }
 }
 
-// Without XFixes no change is ever seen, so a hung owner is asked again by every read.
+// Without XFixes no change is ever seen, so a hung owner is asked again by every image read.
 bool X11Clipboard::owner_known_hung() {
     if (m_xfixes_event_base < 0 || !m_hung_at) return false;
     take_reader_events();
@@ -298,7 +298,7 @@ void X11Clipboard::wait_for_change(std::uint64_t seen, std::chrono::milliseconds
 }
 
 std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long property, bool delete_it,
-                                                                  Refusal& why) {
+                                                                  std::size_t limit, Refusal& why) {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0;
@@ -310,7 +310,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long 
         return std::nullopt;
     if (data) XFree(data);
     if (type == None) return std::nullopt;
-    if (bytes_after > kMaxTextBytes) {
+    if (bytes_after > limit) {
         XDeleteProperty(m_reader, m_reader_window, property);
         why = Refusal::too_large;
         return std::nullopt;
@@ -330,7 +330,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::take_property(unsigned long 
 }
 
 std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long property, const Property& announcement,
-                                                              Deadline deadline, Refusal& why) {
+                                                              Deadline deadline, std::size_t limit, Refusal& why) {
     // The announced size is a lower bound of the whole: above the limit, no chunk is asked for.
     // The announcement stays, so the owner is not prompted to send anything.
     Property whole;
@@ -338,7 +338,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
         long announced = 0;
         std::memcpy(&announced, announcement.data.data(), sizeof announced);
         const unsigned long size = static_cast<unsigned long>(announced) & 0xFFFFFFFFUL;
-        if (size > kMaxTextBytes) {
+        if (size > limit) {
             why = Refusal::too_large;
             return std::nullopt;
         }
@@ -361,10 +361,10 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
             m_hung_at = m_changes;
             return std::nullopt;
         }
-        auto chunk = take_property(property, true, why);
+        auto chunk = take_property(property, true, limit, why);
         if (!chunk) return std::nullopt;
         if (chunk->data.empty()) return whole;
-        if (whole.data.size() + chunk->data.size() > kMaxTextBytes) {
+        if (whole.data.size() + chunk->data.size() > limit) {
             why = Refusal::too_large;
             return std::nullopt;
         }
@@ -374,7 +374,8 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
     }
 }
 
-std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target, Deadline deadline, Refusal& why) {
+std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target, Deadline deadline, std::size_t limit,
+                                                            Refusal& why) {
     if (Clock::now() >= deadline) {
         why = Refusal::timed_out;
         m_hung_at = m_changes;
@@ -398,49 +399,52 @@ std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target
         m_hung_at = m_changes;
         return std::nullopt;
     }
+    // An owner that answers is no longer taken for hung, whatever it answers.
+    m_hung_at.reset();
     if (event.xselection.property == None) return std::nullopt;
-    auto value = take_property(property, false, why);
-    if (value && value->type == m_atoms.incr) return read_incr(property, *value, deadline, why);
+    auto value = take_property(property, false, limit, why);
+    if (value && value->type == m_atoms.incr) return read_incr(property, *value, deadline, limit, why);
     XDeleteProperty(m_reader, m_reader_window, property);
     return value;
 }
 
-std::optional<std::string> X11Clipboard::read_text() {
+ClipboardText X11Clipboard::read_text(std::size_t max_bytes) {
     std::lock_guard guard(m_reader_lock);
-    if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None || owner_known_hung()) return std::nullopt;
+    if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None) return ClipboardText::nothing();
 
-    // A hung owner is asked nothing more in this read.
+    // An owner that was hung at the last read is asked again: it may only have been slow, and the
+    // monitor bounds how often it asks. Within this read, a hung owner is asked nothing more.
     const Deadline deadline = Clock::now() + kReadTimeLimit;
     Refusal why = Refusal::none;
-    const auto targets = convert(m_atoms.targets, deadline, why);
-    if (why == Refusal::timed_out) return std::nullopt;
+    const auto targets = convert(m_atoms.targets, deadline, kMaxDataBytes, why);
+    if (why == Refusal::timed_out) return ClipboardText::failure();
+    // Password managers mark a secret by offering their hint target, whatever its value says;
+    // an owner whose list cannot be read might be marking one, so its text is not taken either.
+    if (!targets || targets->format != 32) return ClipboardText::nothing();
+    const auto offered = atoms_of(targets->data);
+    if (std::find(offered.begin(), offered.end(), m_atoms.password_hint) != offered.end())
+        return ClipboardText::nothing();
     const auto is_text = [&](unsigned long atom) {
         return atom == m_atoms.utf8_string || atom == XA_STRING || atom == m_atoms.text || atom == m_atoms.text_plain;
     };
-    if (targets && targets->format == 32) {
-        const auto offered = atoms_of(targets->data);
-        if (std::find(offered.begin(), offered.end(), m_atoms.password_hint) != offered.end()) {
-            Refusal hint_why = Refusal::none;
-            const auto hint = convert(m_atoms.password_hint, deadline, hint_why);
-            if (hint_why == Refusal::timed_out || (hint && cut_at_nul(hint->data) == "secret")) return std::nullopt;
-        }
-        // An owner that lists no text holds none, whatever it would answer if asked: some send
-        // their one kind of data (an image) for any target.
-        if (std::none_of(offered.begin(), offered.end(), is_text)) return std::nullopt;
-    }
+    // An owner that lists no text holds none, whatever it would answer if asked: some send their
+    // one kind of data (an image) for any target.
+    if (std::none_of(offered.begin(), offered.end(), is_text)) return ClipboardText::nothing();
 
     why = Refusal::none;
-    auto text = convert(m_atoms.utf8_string, deadline, why);
+    auto text = convert(m_atoms.utf8_string, deadline, max_bytes, why);
     bool latin1 = false;
     // Only a refusal is worth asking again: a text too large in one form is as large in the other.
     if (!text && why == Refusal::none) {
-        text = convert(XA_STRING, deadline, why);
+        text = convert(XA_STRING, deadline, max_bytes, why);
         latin1 = true;
     }
+    if (why == Refusal::too_large) return ClipboardText::nothing();
     // The answer's own type must be text as well, or image bytes would be recorded as a text.
-    if (!text || text->format != 8 || !is_text(text->type)) return std::nullopt;
+    // Anything else from an owner that listed text is a failed read, worth another try later.
+    if (!text || text->format != 8 || !is_text(text->type)) return ClipboardText::failure();
     const std::string cut = cut_at_nul(std::move(text->data));
-    return latin1 ? latin1_to_utf8(cut) : sanitize_utf8(cut);
+    return ClipboardText::of(latin1 ? latin1_to_utf8(cut) : sanitize_utf8(cut));
 }
 
 std::vector<unsigned long> X11Clipboard::image_targets(const std::optional<Property>& targets) {
@@ -474,9 +478,12 @@ Result<ClipboardImage> X11Clipboard::read_image() {
     {
         std::lock_guard guard(m_reader_lock);
         if (XGetSelectionOwner(m_reader, m_atoms.clipboard) == None) return fail(kClipboardEmpty);
+        // Image reads happen on the main thread, up to four in a row: an owner that let the last
+        // read time out would hold the window up for each. Text reads still ask it, and the
+        // first answer it gives clears the mark.
         if (owner_known_hung()) return fail(kClipboardOccupied);
         Refusal why = Refusal::none;
-        const auto targets = convert(m_atoms.targets, deadline, why);
+        const auto targets = convert(m_atoms.targets, deadline, kMaxDataBytes, why);
         if (why == Refusal::timed_out) return fail(kClipboardOccupied);
         candidates = image_targets(targets);
     }
@@ -486,7 +493,7 @@ Result<ClipboardImage> X11Clipboard::read_image() {
         Refusal why = Refusal::none;
         {
             std::lock_guard guard(m_reader_lock);
-            value = convert(target, deadline, why);
+            value = convert(target, deadline, kMaxDataBytes, why);
         }
         // A hung owner is asked nothing more in this read.
         if (why == Refusal::timed_out) return fail(kClipboardOccupied);

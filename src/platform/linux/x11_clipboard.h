@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,15 +41,17 @@ public:
     void wait_for_change(std::uint64_t seen, std::chrono::milliseconds limit) override;
 
     /// Converts CLIPBOARD to UTF8_STRING (STRING when that is refused), large texts through INCR.
-    /// Gives up after 500 ms without an answer from the owner, after 5 s in all however the owner
-    /// answers, and on texts above 64 MiB (at once when the owner announces such a size).
-    /// Nothing when the owner marks its content as a password manager's secret.
-    std::optional<std::string> read_text() override;
+    /// Fails after 500 ms without an answer from the owner and after 5 s in all however the owner
+    /// answers; nothing more is asked of it in that read, but the next read asks again. Nothing
+    /// for texts above `max_bytes` (at once when the owner announces such a size), and when the
+    /// owner offers a password manager's hint or gives no readable list of targets.
+    ClipboardText read_text(std::size_t max_bytes) override;
 
     /// Converts CLIPBOARD to an image target: image/png when offered, then the other image
     /// formats we decode (WebP, JPEG, BMP), then any other image/* target; the first whose data
-    /// decodes wins. The same time and size limits as read_text; decoding happens after the
-    /// reader lock is released, so the monitor is not held up by it.
+    /// decodes wins. The same time limits as read_text and files up to 64 MiB; decoding happens
+    /// after the reader lock is released, so the monitor is not held up by it. An owner that let
+    /// the last read time out is not asked until it answers a text read or the clipboard changes.
     Result<ClipboardImage> read_image() override;
 
     /// Takes CLIPBOARD and returns at once; the server thread answers requests for `text` until
@@ -88,10 +91,11 @@ private:
     void note_reader_event(const _XEvent& event);
     void take_reader_events();
     bool owner_known_hung();
-    std::optional<Property> convert(unsigned long target, Deadline deadline, Refusal& why);
-    std::optional<Property> take_property(unsigned long property, bool delete_it, Refusal& why);
+    // Values above `limit` bytes are refused (too_large) without being taken in.
+    std::optional<Property> convert(unsigned long target, Deadline deadline, std::size_t limit, Refusal& why);
+    std::optional<Property> take_property(unsigned long property, bool delete_it, std::size_t limit, Refusal& why);
     std::optional<Property> read_incr(unsigned long property, const Property& announcement, Deadline deadline,
-                                      Refusal& why);
+                                      std::size_t limit, Refusal& why);
     std::vector<unsigned long> image_targets(const std::optional<Property>& targets);
 
     // Serving; everything under m_writer_lock.
@@ -109,8 +113,8 @@ private:
     unsigned long m_reader_window = 0;
     int m_xfixes_event_base = -1;
     std::uint64_t m_changes = 0;
-    // The change count at which an owner last let a read time out. That owner is not asked again
-    // until another takes the clipboard: a caller's retries would each wait the whole limit.
+    // The change count at which an owner last let a read time out, until it answers again. Image
+    // reads do not ask it meanwhile: the image service's retries would each wait the whole limit.
     std::optional<std::uint64_t> m_hung_at;
     unsigned m_next_property = 0;
 
