@@ -76,16 +76,24 @@ describe('the facade', () => {
     expect(posted.map((request) => request.args)).toEqual([{}, {}]);
   });
 
-  it('opens a link through the next way when one fails, and never fails itself', async () => {
+  it('opens a link through the next way when one fails, and a new window only without the bridge', async () => {
     const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
     failures = new Set(['plugin:opener|open_url']);
     await backend.openUrl('https://example.org');
     expect(posted.map((request) => request.cmd)).toEqual(['plugin:opener|open_url', 'open_external_url']);
     expect(opened).not.toHaveBeenCalled();
 
-    failures.add('open_external_url');
+    delete window.webkit;
     await expect(backend.openUrl('https://example.org')).resolves.toBeUndefined();
     expect(opened).toHaveBeenCalledWith('https://example.org', '_blank');
+    opened.mockRestore();
+  });
+
+  it("hands the backend's refusal of a link to the caller, without a new window", async () => {
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
+    failures = new Set(['plugin:opener|open_url', 'open_external_url']);
+    await expect(backend.openUrl('file:///tmp/run.sh')).rejects.toBe('open_external_url failed');
+    expect(opened).not.toHaveBeenCalled();
     opened.mockRestore();
   });
 });

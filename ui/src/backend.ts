@@ -156,7 +156,7 @@ function call<C extends Command>(cmd: C, args: Args<C>): Promise<Results[C]> {
 
 /**
  * Opens an address in the default browser: the shell's opener, else the backend command, else a
- * new browsing window. Never fails towards its caller.
+ * new browsing window. Fails only when the backend has refused the link, with its reason.
  */
 async function openUrl(url: string): Promise<void> {
   try {
@@ -169,6 +169,10 @@ async function openUrl(url: string): Promise<void> {
     await call('open_external_url', { url });
     return;
   } catch (error) {
+    // The backend said why (a scheme it does not open, no browser to take the link). A new
+    // window would only hand the link to that same opener, and the caller would take the
+    // silence for success; the user is told instead.
+    if (typeof error === 'string') throw error;
     console.warn('open_external_url failed:', error);
   }
   window.open(url, '_blank');

@@ -78,6 +78,11 @@ const field = () => host.querySelector<HTMLInputElement>('.search-field')!;
 const cards = () => Array.from(host.querySelectorAll('.view-card .clipboard-preview'), (card) => card.textContent);
 const message = () => host.querySelector('.view-error')?.textContent;
 
+function type(text: string): void {
+  field().value = text;
+  field().dispatchEvent(new InputEvent('input', { bubbles: true }));
+}
+
 function pressDelete(): KeyboardEvent {
   const input = field();
   input.focus();
@@ -112,8 +117,7 @@ describe('the clipboard view over the bridge', () => {
     expect(host.querySelector('.view-error')?.getAttribute('role')).toBe('alert');
     expect(cards()).toEqual(['text 1', 'text 2', 'text 3']);
 
-    field().value = 'text';
-    field().dispatchEvent(new InputEvent('input', { bubbles: true }));
+    type('text');
     await vi.waitFor(() => expect(message()).toBeUndefined());
   });
 
@@ -123,5 +127,22 @@ describe('the clipboard view over the bridge', () => {
     host.querySelector<HTMLButtonElement>('[title="Clear all history"]')!.click();
     await vi.waitFor(() => expect(message()).toBe('⚠ Failed to write zor_clipboard.json: No space left on device'));
     expect(cards()).toEqual(['text 1', 'text 2', 'text 3']);
+  });
+});
+
+describe('a result action over the bridge', () => {
+  it('shows why locking failed above the results, keeps the window open, and clears it on the next keystroke', async () => {
+    const noLocker = 'The screen could not be locked: no screen locker answered';
+    refusals.set('lock_screen', noLocker);
+    type('lock');
+    await vi.waitFor(() => expect(host.querySelector('.search-item-row.selected')?.textContent).toContain('Lock Screen'));
+    field().dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    await vi.waitFor(() => expect(message()).toBe(`⚠ ${noLocker}`));
+    expect(host.querySelector('.mode-body > .view-error + .result-list')).not.toBeNull();
+    expect(sent.map((request) => request.cmd)).toContain('lock_screen');
+    expect(sent.map((request) => request.cmd)).not.toContain('hide_spotlight');
+
+    type('lock s');
+    await vi.waitFor(() => expect(message()).toBeUndefined());
   });
 });

@@ -10,6 +10,7 @@ import { ClipboardView } from '../views/ClipboardView';
 import { ImageTray } from '../views/ImageTray';
 import { SnippetEditor } from '../views/SnippetEditor';
 import { SnippetsView } from '../views/SnippetsView';
+import { ViewError } from '../views/ViewError';
 import { handleKey } from './keyboard';
 import type { Launcher } from './launcher';
 
@@ -57,6 +58,7 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
         />
         {mode === 'search' && image && <ImageTray image={image} onDismiss={() => launcher.dismissImage()} />}
         <div class="mode-body" ref={body}>
+          {mode === 'search' && viewError && <ViewError text={viewError} />}
           {mode === 'search' && (
             <ResultList
               results={launcher.results.value}
@@ -102,7 +104,7 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
           onUpdateConfig={(config) => launcher.updateConfig(config)}
           onClose={() => launcher.closeSettings()}
           getAppVersion={() => launcher.getAppVersion()}
-          openUrl={(url) => void launcher.openUrl(url)}
+          openUrl={(url) => launcher.openUrl(url)}
           about={BUILD_ABOUT}
         />
       )}

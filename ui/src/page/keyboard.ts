@@ -36,7 +36,8 @@ const cardToDelete = (launcher: Launcher, press: KeyPress) =>
   launcher.mode.value !== 'search' && listNotEmpty(launcher) && !deleteEditsField(press.target);
 
 // Acting on a row may fail (a copy the clipboard refuses, a file that no longer opens); the
-// window then stays open and the failure goes to the console.
+// window then stays open. The page says why for the search list's rows; what still arrives here
+// (a card's copy, a window that would not hide) goes to the console.
 const reportFailure = (error: unknown) => console.error('Action failed:', error);
 
 export const KEY_TABLE: readonly KeyRow[] = [

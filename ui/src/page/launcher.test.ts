@@ -17,6 +17,7 @@ function fakeBackend() {
     showPathInFolder: answer(),
     killProcess: answer(),
     killProcessesByName: answer(),
+    lockScreen: answer(),
     copyToClipboard: answer(),
     hideSpotlight: answer(),
     openUrl: answer(),
@@ -396,9 +397,10 @@ describe('executing the selection', () => {
   });
 
   it('leaves the window open with the same selection when the copy fails', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     backend.copyToClipboard.mockRejectedValue('clipboard held by another party');
     launcher.query.value = '2+3';
-    await expect(launcher.executeSelection(false)).rejects.toBe('clipboard held by another party');
+    await launcher.executeSelection(false);
     expect(backend.hideSpotlight).not.toHaveBeenCalled();
     expect(launcher.selectedIndex.value).toBe(0);
   });
@@ -421,6 +423,83 @@ describe('executing the selection', () => {
     await launcher.executeSelection(false);
     expect(backend.copyToClipboard).toHaveBeenCalledWith('second');
     expect(backend.hideSpotlight).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('a failed action in the search view', () => {
+  const noLocker = 'The screen could not be locked: no screen locker answered';
+  const noBrowser = 'Failed to open link in browser: no program takes https links';
+
+  beforeEach(() => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+  });
+
+  it.each([
+    ['Enter on a power action', 'power-lock', false, noLocker, noLocker],
+    ['Shift+Enter on a file', 'file-/home/u/lock.txt', true, 'Failed to reveal: gone', 'Failed to reveal: gone'],
+    ['a failure without words', 'power-lock', false, new Error('The launcher bridge is not available'), 'The action could not be completed'],
+  ] as const)('after %s, says why and leaves the window open', async (_case, id, secondary, refusal, shown) => {
+    backend.searchComputer.mockResolvedValue([file('lock.txt')]);
+    backend.lockScreen.mockRejectedValue(refusal);
+    backend.showPathInFolder.mockRejectedValue(refusal);
+    launcher.query.value = 'lock';
+    await vi.advanceTimersByTimeAsync(120);
+    launcher.selectedIndex.value = launcher.results.value.findIndex((item) => item.id === id);
+    await launcher.executeSelection(secondary);
+    expect(launcher.viewError.value).toBe(shown);
+    expect(backend.hideSpotlight).not.toHaveBeenCalled();
+  });
+
+  // A web search from the empty field, so that showing the window again changes no query.
+  async function failSearch(): Promise<void> {
+    backend.openUrl.mockRejectedValueOnce(noBrowser);
+    launcher.selectedIndex.value = launcher.results.value.findIndex((item) => item.id === 'action-search-google');
+    await launcher.executeSelection(false);
+    expect(launcher.viewError.value).toBe(noBrowser);
+  }
+
+  it.each([
+    ['the next keystroke in the field', (l: Launcher) => void (l.query.value = 'g')],
+    ['moving the selection', (l: Launcher) => l.moveSelection(1)],
+    ['switching the view', (l: Launcher) => l.cycleMode()],
+    ['showing the window again', (l: Launcher) => l.onSpotlightOpened()],
+  ])('is dismissed by %s', async (_case, next) => {
+    await failSearch();
+    next(launcher);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(launcher.viewError.value).toBeNull();
+  });
+
+  it('is dismissed by trying again; an action that succeeds hides the window as before', async () => {
+    await failSearch();
+    await launcher.executeSelection(false);
+    expect(launcher.viewError.value).toBeNull();
+    expect(backend.openUrl).toHaveBeenCalledTimes(2);
+    expect(backend.hideSpotlight).toHaveBeenCalledTimes(1);
+  });
+
+  it('after a refused kill, lists the processes again and says why', async () => {
+    backend.getRunningProcesses.mockResolvedValueOnce([proc(1, 'init'), proc(7, 'sleep')]).mockResolvedValueOnce([proc(1, 'init')]);
+    backend.killProcess.mockRejectedValue('Operation not permitted');
+    launcher.query.value = 'kill i';
+    await vi.advanceTimersByTimeAsync(100);
+    launcher.selectedIndex.value = launcher.results.value.findIndex((item) => item.id === 'proc-7');
+    await launcher.executeSelection(false);
+    expect(backend.getRunningProcesses).toHaveBeenCalledTimes(2);
+    expect(launcher.results.value.filter((item) => item.category === 'Process').map((item) => item.id)).toEqual(['proc-1']);
+    expect(launcher.viewError.value).toBe('Operation not permitted');
+    expect(backend.hideSpotlight).not.toHaveBeenCalled();
+  });
+
+  it('is not shown in another view when the failure arrives after the user left', async () => {
+    let refuse!: (error: string) => void;
+    backend.lockScreen.mockReturnValue(new Promise((_done, fail) => (refuse = fail)));
+    launcher.query.value = 'lock';
+    const locking = launcher.executeSelection(false);
+    launcher.selectMode('clipboard');
+    refuse(noLocker);
+    await locking;
+    expect(launcher.viewError.value).toBeNull();
   });
 });
 

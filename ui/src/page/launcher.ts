@@ -6,7 +6,7 @@ import { getImageActions } from '../actions/imageActions';
 import { getInstantClientActions } from '../actions/instantActions';
 import type { AppConfig, ClipboardImage, ClipboardItem, ProcessInfo, SearchResult, SnippetItem, backend } from '../backend';
 import { fileItem, processItem } from '../results/itemMappings';
-import type { ResultItem } from '../results/resultItem';
+import type { ItemAction, ResultItem } from '../results/resultItem';
 import { assembleResults } from './assemble';
 import { clampSelection, stepSelection } from './selection';
 
@@ -37,8 +37,8 @@ export function filterClipboard(history: ClipboardItem[], query: string): Clipbo
 }
 
 /**
- * What a failed delete or clear says in its view: the backend's own words when it gave a text
- * (a full or read-only disk), else the general sentence.
+ * What a failed action, delete or clear says in its view: the backend's own words when it gave a
+ * text (a full or read-only disk, a process that may not be signalled), else the general sentence.
  */
 function failureText(error: unknown, general: string): string {
   return typeof error === 'string' && error.trim() !== '' ? error : general;
@@ -76,8 +76,8 @@ export class Launcher {
   readonly editingSnippet = signal<SnippetItem | null>(null);
   readonly editorInitialContent = signal('');
   /**
-   * Why the last delete or clear in the current view failed, until the next action there: typing,
-   * moving, switching the view or acting on a card dismisses it.
+   * Why the last action on a row, or the last delete or clear, in the current view failed, until
+   * the next action there: typing, moving, switching the view or acting again dismisses it.
    */
   readonly viewError = signal<string | null>(null);
 
@@ -178,6 +178,8 @@ export class Launcher {
       this.fileResults.value = [];
       this.processResults.value = [];
       this.selectedIndex.value = 0;
+      // Said about the last time the window was open; nothing to act on in a fresh search.
+      this.viewError.value = null;
     });
     void this.reloadClipboardHistory();
     void this.reloadClipboardImage();
@@ -333,15 +335,14 @@ export class Launcher {
     }
   }
 
+  /** A failed action leaves the window open and says why above the results. */
   async execute(item: ResultItem): Promise<void> {
-    await item.action();
-    if (hidesAfterAction(item)) await this.hide();
+    await this.runAction(item, item.action);
   }
 
   async executeSecondary(item: ResultItem): Promise<void> {
     if (!item.secondaryAction) return;
-    await item.secondaryAction();
-    if (hidesAfterAction(item)) await this.hide();
+    await this.runAction(item, item.secondaryAction);
   }
 
   async copyAndHide(content: string): Promise<void> {
@@ -399,6 +400,21 @@ export class Launcher {
   async refreshProcesses(): Promise<void> {
     const filter = processFilter(this.query.value);
     if (filter !== undefined) await this.loadProcesses(filter, this.generation);
+  }
+
+  // The user can act on a failed action (unlock the screen by hand, end a process as its owner,
+  // install a browser), so it is shown where they acted, as a failed change is below.
+  private async runAction(item: ResultItem, action: ItemAction): Promise<void> {
+    const mode = this.mode.value;
+    this.viewError.value = null;
+    try {
+      await action();
+    } catch (error) {
+      console.error('Action failed:', error);
+      if (this.mode.value === mode) this.viewError.value = failureText(error, 'The action could not be completed');
+      return;
+    }
+    if (hidesAfterAction(item)) await this.hide();
   }
 
   // The user can act on a failed change (free space, fix the folder's rights, try again), so it

@@ -41,15 +41,14 @@ describe('item mappings', () => {
     expect(ops.showPathInFolder).toHaveBeenCalledWith('/home/u/report.pdf');
   });
 
-  it('maps a process record; a kill refreshes the list, a failed one does not', async () => {
+  it('maps a process record; a kill refreshes the list, a refused one too and then fails with the reason', async () => {
     const ops = {
       killProcess: vi.fn(async () => null),
       killProcessesByName: vi.fn(async () => {
-        throw 'Access denied';
+        throw 'Operation not permitted';
       }),
       refresh: vi.fn(async () => {}),
     };
-    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     const item = processItem({ pid: 42, name: 'node', memory_mb: 12, memory_str: '12.0 MB' }, ops);
     expect(item).toMatchObject({
       id: 'proc-42',
@@ -62,10 +61,10 @@ describe('item mappings', () => {
     await item.action();
     expect(ops.killProcess).toHaveBeenCalledWith(42);
     expect(ops.refresh).toHaveBeenCalledTimes(1);
-    await item.secondaryAction?.();
+
+    // Refreshed by the time the refusal reaches the page, so the message sits over the true list.
+    await expect(item.secondaryAction?.()).rejects.toBe('Operation not permitted');
     expect(ops.killProcessesByName).toHaveBeenCalledWith('node');
-    expect(ops.refresh).toHaveBeenCalledTimes(1);
-    expect(errors).toHaveBeenCalled();
-    errors.mockRestore();
+    expect(ops.refresh).toHaveBeenCalledTimes(2);
   });
 });

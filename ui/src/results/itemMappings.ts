@@ -56,15 +56,15 @@ export interface ProcessOperations {
 }
 
 export function processItem(record: ProcessInfo, ops: ProcessOperations): ResultItem {
-  // A failed kill is logged and leaves the list as it is; the window stays open either way.
+  // The list is asked for again after a refused kill too: the process may have ended by itself
+  // meanwhile, and the list should show what is running now. The refusal then goes on to the
+  // page, which says why; the window stays open either way.
   const killThenRefresh = (kill: () => Promise<unknown>) => async () => {
     try {
       await kill();
-    } catch (error) {
-      console.error('Kill process error:', error);
-      return;
+    } finally {
+      await ops.refresh();
     }
-    await ops.refresh();
   };
   return {
     id: `proc-${record.pid}`,

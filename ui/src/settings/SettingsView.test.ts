@@ -35,7 +35,7 @@ function open(about: AboutInfo = aboutInfo({})) {
       onUpdateConfig: (config: AppConfig) => launcher.updateConfig(config),
       onClose,
       getAppVersion: () => launcher.getAppVersion(),
-      openUrl: (url: string) => void launcher.openUrl(url),
+      openUrl: (url: string) => launcher.openUrl(url),
       about,
     });
   render(h(Page, {}), host);
@@ -152,5 +152,13 @@ describe('settings view', () => {
     expect(configured.host.querySelector('.about-publisher')?.textContent).toBe('by Kelvane');
     configured.button('🏢 About Us ↗').click();
     expect(backend.openUrl).toHaveBeenCalledWith('https://kelvane.example/');
+  });
+
+  it('says why a link could not be opened', async () => {
+    backend.openUrl.mockRejectedValue('Failed to open link in browser: no program takes https links');
+    const { button, status } = open(aboutInfo({ VITE_PRODUCT_URL: 'https://kelvane.example/privacy' }));
+    button('🛡️ Privacy Policy ↗').click();
+    await settle();
+    expect(status()).toBe('⚠ Failed to open link in browser: no program takes https links');
   });
 });

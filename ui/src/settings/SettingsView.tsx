@@ -7,6 +7,7 @@ import {
   DEFAULT_VERSION,
   SHORTCUT_PRESETS,
   type Status,
+  linkFailedStatus,
   shortcutFailedStatus,
   shortcutSavedStatus,
 } from './settingsRules';
@@ -19,7 +20,8 @@ export interface SettingsViewProps {
   onUpdateConfig: (config: AppConfig) => Promise<void>;
   onClose: () => void;
   getAppVersion: () => Promise<string>;
-  openUrl: (url: string) => void;
+  /** Fails with the backend's reason when it refused the link. */
+  openUrl: (url: string) => Promise<void>;
   about: AboutInfo;
 }
 
@@ -53,6 +55,14 @@ export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, o
       setStatus(shortcutSavedStatus(shortcut));
     } catch (error) {
       setStatus(shortcutFailedStatus(error));
+    }
+  };
+  const openLink = async (url: string) => {
+    setStatus(null);
+    try {
+      await openUrl(url);
+    } catch (error) {
+      setStatus(linkFailedStatus(error));
     }
   };
   const toggleAutostart = () =>
@@ -110,7 +120,7 @@ export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, o
           on={config.hide_on_blur}
           onToggle={toggleHideOnBlur}
         />
-        <AboutBox version={version} about={about} openUrl={openUrl} />
+        <AboutBox version={version} about={about} openLink={(url) => void openLink(url)} />
         {status && (
           <div ref={statusLine} class={`settings-status ${status.kind}`} role="status">
             {status.kind === 'success' ? '✓' : '⚠'} {status.text}
@@ -151,7 +161,7 @@ function SwitchRow({ title, line, label, on, onToggle }: SwitchRowProps) {
   );
 }
 
-function AboutBox({ version, about, openUrl }: { version: string; about: AboutInfo; openUrl: (url: string) => void }) {
+function AboutBox({ version, about, openLink }: { version: string; about: AboutInfo; openLink: (url: string) => void }) {
   return (
     <div class="about-box">
       <div class="about-name">
@@ -166,7 +176,7 @@ function AboutBox({ version, about, openUrl }: { version: string; about: AboutIn
       {about.links.length > 0 && (
         <div class="about-links">
           {about.links.map((link) => (
-            <button type="button" key={link.label} class="link-button" onClick={() => openUrl(link.url)}>
+            <button type="button" key={link.label} class="link-button" onClick={() => openLink(link.url)}>
               {link.label}
             </button>
           ))}

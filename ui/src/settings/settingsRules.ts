@@ -25,5 +25,14 @@ export function shortcutSavedStatus(shortcut: string): Status {
 
 /** The backend's own words when it gave a text, else a general sentence. */
 export function shortcutFailedStatus(error: unknown): Status {
-  return { kind: 'error', text: typeof error === 'string' && error !== '' ? error : 'Failed to set shortcut' };
+  return failedStatus(error, 'Failed to set shortcut');
+}
+
+/** An about link the backend would not open: its reason, else a general sentence. */
+export function linkFailedStatus(error: unknown): Status {
+  return failedStatus(error, 'Failed to open the link');
+}
+
+function failedStatus(error: unknown, general: string): Status {
+  return { kind: 'error', text: typeof error === 'string' && error !== '' ? error : general };
 }
