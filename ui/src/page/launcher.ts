@@ -33,7 +33,20 @@ export function hidesAfterAction(item: ResultItem): boolean {
 export function filterClipboard(history: ClipboardItem[], query: string): ClipboardItem[] {
   const f = query.trim().toLowerCase();
   if (f === '') return history;
-  return history.filter((item) => item.content.toLowerCase().includes(f) || item.item_type.toLowerCase().includes(f));
+  return history.filter((item) => lowerCaseContent(item).includes(f) || item.item_type.toLowerCase().includes(f));
+}
+
+// Lower-casing a long history again on every keystroke cost far more than searching it (about
+// 250 ms a key with the history at its size bound), so each entry's lower-cased text is kept as
+// long as the entry itself; a reloaded history brings new entries and so new texts.
+const lowerCased = new WeakMap<ClipboardItem, string>();
+function lowerCaseContent(item: ClipboardItem): string {
+  let text = lowerCased.get(item);
+  if (text === undefined) {
+    text = item.content.toLowerCase();
+    lowerCased.set(item, text);
+  }
+  return text;
 }
 
 /**
