@@ -24,9 +24,7 @@
 #include "app/backend.h"
 #include "commands/command_table.h"
 #include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/fake_save_dialog.h"
-#include "platform/fake/fake_system.h"
+#include "platform/fake/make_fake_platform.h"
 #include "support/base64.h"
 #include "support/fuzz_home.h"
 
@@ -97,44 +95,28 @@ public:
         std::filesystem::remove_all(data_folder(), ignored);
         std::filesystem::create_directories(data_folder());
 
-        Platform platform;
-        auto folders = std::make_unique<FakeUserFolders>();
-        folders->data = data_folder();
-        folders->roots = search_roots();
-        platform.folders = std::move(folders);
-        auto shortcut = std::make_unique<FakeGlobalShortcut>();
-        if (input.ConsumeBool()) shortcut->refuse_with = "the key is taken";
-        platform.shortcut = std::move(shortcut);
-        auto autostart = std::make_unique<FakeAutostart>();
-        autostart->answerable = input.ConsumeBool();
-        platform.autostart = std::move(autostart);
-        auto opener = std::make_unique<FakeOpener>();
-        if (input.ConsumeBool()) opener->refuse_with = "no handler";
-        platform.opener = std::move(opener);
-        platform.catalogue_scan = fake_catalogue;
-        auto processes = std::make_unique<FakeProcessTable>();
-        processes->processes = {{1, "systemd", 12 << 20, true},
-                                {4242, "editor", 300 << 20, false},
-                                {4243, "Editor.exe", 1ull << 31, false},
-                                {4244, "report \xff viewer", 0, false}};
+        auto fake = make_fake_platform(data_folder());
+        fake.folders->roots = search_roots();
+        if (input.ConsumeBool()) fake.shortcut->refuse_with = "the key is taken";
+        fake.autostart->answerable = input.ConsumeBool();
+        if (input.ConsumeBool()) fake.opener->refuse_with = "no handler";
+        fake.platform.catalogue_scan = fake_catalogue;
+        fake.processes->processes = {{1, "systemd", 12 << 20, true},
+                                     {4242, "editor", 300 << 20, false},
+                                     {4243, "Editor.exe", 1ull << 31, false},
+                                     {4244, "report \xff viewer", 0, false}};
         // The first snapshot, taken while the backend is made, always succeeds; a later listing may
         // fail, as a table that runs out of memory would.
-        auto* table = processes.get();
+        auto* table = fake.processes;
         const bool failing_table = input.remaining_bytes() > 0 && input.ConsumeIntegralInRange(0, 15) == 0;
-        platform.processes = std::move(processes);
-        auto programs = std::make_unique<FakeProgramStarter>();
-        if (input.ConsumeBool()) programs->refuse_with["loginctl"] = "No such file or directory";
-        m_programs = programs.get();
-        platform.programs = std::move(programs);
-        platform.trash = std::make_unique<FakeTrash>();
-        platform.system_tools = input.ConsumeBool() ? linux_system_tools() : windows_system_tools();
-        auto dialog = std::make_unique<FakeSaveDialog>();
+        if (input.ConsumeBool()) fake.programs->refuse_with["loginctl"] = "No such file or directory";
+        m_programs = fake.programs;
+        fake.platform.system_tools = input.ConsumeBool() ? linux_system_tools() : windows_system_tools();
         static const char* const kSaveNames[] = {"image.png", "image.jpg", "image.webp",
                                                  "image.pdf", "image",     "no/such/folder/image.png"};
-        if (input.ConsumeBool()) dialog->answer = data_folder() / input.PickValueInArray(kSaveNames);
-        platform.save_dialog = std::move(dialog);
+        if (input.ConsumeBool()) fake.save_dialog->answer = data_folder() / input.PickValueInArray(kSaveNames);
 
-        m_backend = std::make_unique<Backend>(std::move(platform));
+        m_backend = std::make_unique<Backend>(std::move(fake.platform));
         m_backend->search().wait_for_catalogue();
         table->throw_on_list = failing_table;
         m_backend->events().set_delivery([](std::uint64_t, std::string_view, std::uint64_t, const Json& payload) {

@@ -19,7 +19,7 @@ void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Op
         return null_or_error(opener.show_path_in_folder(args.text("path")));
     });
     dispatcher.add("open_external_url", [&opener](const CommandArgs& args) -> Result<Json> {
-        const std::string url = args.text("url");
+        const std::string& url = args.text("url");
         // Refused here too, so that the rule holds whatever opener the platform has.
         if (auto refusal = link_refusal(url)) return fail(kFailedToOpenLink + *refusal);
         return null_or_error(opener.open_url(url));

@@ -42,10 +42,11 @@ std::string classify_text(std::string_view text) {
     if (t.starts_with("rgb(") || t.starts_with("rgba(")) return "Color";
     static constexpr std::array<std::string_view, 8> kCodeWords{"fn ",     "function ", "const ",  "let ",
                                                                 "import ", "class ",    "struct ", "pub "};
-    if (std::any_of(kCodeWords.begin(), kCodeWords.end(), [&](std::string_view w) { return t.find(w) != t.npos; }))
+    if (std::any_of(kCodeWords.begin(), kCodeWords.end(),
+                    [&](std::string_view w) { return t.find(w) != std::string_view::npos; }))
         return "Code";
-    if (t.find("=>") != t.npos) return "Code";
-    if (t.find('{') != t.npos && t.find('}') != t.npos) return "Code";
+    if (t.find("=>") != std::string_view::npos) return "Code";
+    if (t.find('{') != std::string_view::npos && t.find('}') != std::string_view::npos) return "Code";
     return "Text";
 }
 

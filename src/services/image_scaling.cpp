@@ -67,11 +67,17 @@ Image scale_by_area_average(const Image& rgba, std::uint32_t width, std::uint32_
         float* out = across.data();
         for (std::uint32_t x = 0; x < width; ++x, out += 4) {
             const Span& span = columns[x];
-            float r = 0, g = 0, b = 0, a = 0;
+            float r = 0;
+            float g = 0;
+            float b = 0;
+            float a = 0;
             const std::uint8_t* pixel = source + static_cast<std::size_t>(span.first) * 4;
             for (const float weight : span.weights) {
-                const float alpha = pixel[3] * weight;
-                r += pixel[0] * alpha, g += pixel[1] * alpha, b += pixel[2] * alpha, a += alpha;
+                const float alpha = static_cast<float>(pixel[3]) * weight;
+                r += static_cast<float>(pixel[0]) * alpha;
+                g += static_cast<float>(pixel[1]) * alpha;
+                b += static_cast<float>(pixel[2]) * alpha;
+                a += alpha;
                 pixel += 4;
             }
             out[0] = r, out[1] = g, out[2] = b, out[3] = a;

@@ -51,7 +51,7 @@ Json to_json(const ClipboardImageRecord& record) {
 }
 
 std::string clipboard_image_size_text(std::uint64_t bytes) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
+    constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
     if (bytes < kMiB) return format_fixed(static_cast<double>(bytes) / 1024.0, 1, " KB");
     return format_fixed(static_cast<double>(bytes) / static_cast<double>(kMiB), 2, " MB");
 }

@@ -67,9 +67,9 @@ std::optional<std::vector<Record>> list_from_json(const Json& value, Reader read
 Result<SnippetItem> snippet_from_json(const Json& value) {
     if (!value.is_object()) return fail(expected(value, "a SnippetItem object"));
     SnippetItem snippet;
-    for (auto status : {read_text(value, "id", snippet.id), read_text(value, "trigger", snippet.trigger),
-                        read_text(value, "title", snippet.title), read_text(value, "content", snippet.content),
-                        read_signed(value, "created_at", snippet.created_at)})
+    for (const auto& status : {read_text(value, "id", snippet.id), read_text(value, "trigger", snippet.trigger),
+                               read_text(value, "title", snippet.title), read_text(value, "content", snippet.content),
+                               read_signed(value, "created_at", snippet.created_at)})
         if (!status) return fail(status.error());
     return snippet;
 }
@@ -77,7 +77,7 @@ Result<SnippetItem> snippet_from_json(const Json& value) {
 Result<ClipboardItem> clipboard_item_from_json(const Json& value) {
     if (!value.is_object()) return fail(expected(value, "a ClipboardItem object"));
     ClipboardItem item;
-    for (auto status :
+    for (const auto& status :
          {read_text(value, "id", item.id), read_text(value, "content", item.content),
           read_text(value, "preview", item.preview), read_text(value, "item_type", item.item_type),
           read_signed(value, "copied_at", item.copied_at), read_unsigned(value, "char_count", item.char_count),
