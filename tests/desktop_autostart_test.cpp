@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/linux/gio_opener.h"
+#include "support/eventually.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
@@ -77,10 +78,7 @@ TEST_F(DesktopAutostartTest, EntryStartsTheExecutableThroughADesktopEntryReader)
     ASSERT_TRUE(started.ok()) << started.error() << "\n" << read_file(entry()).value_or("");
 
     std::optional<std::string> recorded;
-    for (int attempt = 0; attempt < 500 && !recorded; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        recorded = read_file(record);
-    }
+    testing::eventually([&] { return (recorded = read_file(record)).has_value(); });
     EXPECT_EQ(recorded, std::optional<std::string>(executable.string() + "\n--autostart\n"));
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
@@ -59,15 +60,6 @@ void run_in_fresh_process(const std::function<void()>& test_case) {
         ::testing::ExitedWithCode(0), "");
 }
 
-/// Polls for up to ten seconds.
-bool wait_until(const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 // A temporary home whose only applications write the arguments they receive, one per line, to
 // a record file: the default for text files and folders (given local paths) and the handler of
 // web and mail links and of the "zoralt-test:" scheme. No session bus and no display, so nothing
@@ -104,7 +96,7 @@ public:
     /// whatever is there after a generous wait.
     std::vector<std::string> wait_for_lines(size_t count) const {
         std::vector<std::string> lines;
-        wait_until([&] { return (lines = recorded_lines()).size() >= count; });
+        testing::eventually([&] { return (lines = recorded_lines()).size() >= count; });
         return lines;
     }
 
@@ -184,11 +176,11 @@ public:
         m_daemon.emplace(
             std::vector<std::string>{"dbus-daemon", "--nofork", "--config-file=" + (folder / "bus.conf").string()},
             folder / "bus-daemon.txt");
-        if (!m_daemon->started() || !wait_until([&] { return fs::exists(m_socket); })) return;
+        if (!m_daemon->started() || !testing::eventually([&] { return fs::exists(m_socket); })) return;
         m_monitor.emplace(std::vector<std::string>{"dbus-monitor", "--address", address()}, m_log);
         // The monitor announces that it lost its own name once it has become a monitor.
-        m_ready =
-            m_monitor->started() && wait_until([&] { return messages().find("member=NameLost") != std::string::npos; });
+        m_ready = m_monitor->started() &&
+                  testing::eventually([&] { return messages().find("member=NameLost") != std::string::npos; });
     }
 
     bool ready() const { return m_ready; }
@@ -343,7 +335,8 @@ TEST(GioOpener, ShowInFolderAsksTheFileManagerOnTheSessionBusFirst) {
         const std::string call = "-> destination=org.freedesktop.FileManager1 ";
         const std::string method =
             " path=/org/freedesktop/FileManager1; interface=org.freedesktop.FileManager1; member=";
-        ASSERT_TRUE(wait_until([&] { return bus.messages().find("member=ShowFolders") != std::string::npos; }));
+        ASSERT_TRUE(
+            testing::eventually([&] { return bus.messages().find("member=ShowFolders") != std::string::npos; }));
         const auto messages = bus.messages();
         EXPECT_THAT(messages, HasSubstr(call));
         EXPECT_THAT(messages, HasSubstr(method + "ShowItems\n   array [\n      string \"" + file_uri +

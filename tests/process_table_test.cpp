@@ -5,27 +5,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/fake/fake_system.h"
 #include "services/system_service.h"
+#include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/test_paths.h"
 #include "support/unprivileged.h"
-
-extern char** environ;
 
 namespace zoralt {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChildProcess;
 using ::testing::ElementsAre;
 using testing::TempDir;
 using ::testing::UnorderedElementsAre;
@@ -146,34 +146,13 @@ protected:
         fs::copy_file(ZORALT_PROBE_PATH, program);
     }
 
-    ~ProbeChildren() override {
-        for (const pid_t pid : m_children) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
     pid_t start_holding(int mebibytes) {
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string size = std::to_string(mebibytes);
-        std::string path = program.string();
-        char hold[] = "hold";
-        char* argv[] = {path.data(), hold, const_cast<char*>(size.c_str()), nullptr};
-        pid_t pid = 0;
-        const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) throw std::runtime_error("cannot start the probe");
-        m_children.push_back(pid);
-        char ready[6];
-        const bool got = ::read(out[0], ready, sizeof ready) == sizeof ready;
-        ::close(out[0]);
-        if (!got) throw std::runtime_error("the probe did not get ready");
+        auto probe = std::make_unique<ChildProcess>(
+            std::vector<std::string>{program.string(), "hold", std::to_string(mebibytes)},
+            ChildProcess::Options{.capture_output = true});
+        if (probe->read_line() != "ready") throw std::runtime_error("the probe did not get ready");
+        const pid_t pid = probe->pid();
+        m_children.emplace(pid, std::move(probe));
         return pid;
     }
 
@@ -182,10 +161,11 @@ protected:
 
     // Waits for a child of ours and answers the signal that ended it (0 if none did).
     int ended_by(pid_t pid) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return 0;
-        std::erase(m_children, pid);
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        const auto child = m_children.find(pid);
+        if (child == m_children.end() || !child->second->wait_exit(std::chrono::seconds(60))) return 0;
+        const int signal = child->second->end_signal().value_or(0);
+        m_children.erase(child);
+        return signal;
     }
 
     std::string name;
@@ -193,7 +173,7 @@ protected:
 
 private:
     TempDir m_dir;
-    std::vector<pid_t> m_children;
+    std::map<pid_t, std::unique_ptr<ChildProcess>> m_children;  // each ended and reaped when dropped
 };
 
 TEST_F(ProbeChildren, ChildAppearsWithItsFullNameAndResidentMemory) {

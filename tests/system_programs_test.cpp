@@ -13,6 +13,7 @@
 
 #include "platform/linux/posix_program_starter.h"
 #include "platform/linux/xdg_trash.h"
+#include "support/eventually.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 #include "support/test_paths.h"
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::AnyOf;
 using ::testing::ElementsAre;
+using testing::eventually;
 using ::testing::IsEmpty;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -44,15 +46,6 @@ std::vector<pid_t> children_of_this_process() {
         if (fields >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(entry.path().filename()));
     }
     return children;
-}
-
-template <class Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 std::vector<std::string> split_at_nul(const std::string& text) {

@@ -1,13 +1,9 @@
 // zoralt-call, run as a separate program the way scripts use it.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/test_paths.h"
-
-extern char** environ;
 
 namespace zoralt {
 namespace {
@@ -15,51 +11,22 @@ namespace {
 using testing::TempHome;
 using testing::write_text_file;
 
-struct Run {
-    int status = -1;
-    std::string out;
-};
-
-Run zoralt_call(std::vector<std::string> args) {
-    const char* program = ZORALT_CALL_PATH;
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (spawned != 0) throw std::runtime_error("cannot start zoralt-call");
-    Run run;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        run.out.append(buffer, static_cast<size_t>(n));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+testing::ProgramRun zoralt_call(std::vector<std::string> args) {
+    args.insert(args.begin(), ZORALT_CALL_PATH);
+    return testing::run_program(args);
 }
 
 TEST(ZoraltCall, PrintsAnswersWithTheirExitCodes) {
     TempHome home;
-    EXPECT_EQ(zoralt_call({"get_app_version"}).out, "\"1.0.5\"\n");
-    EXPECT_EQ(zoralt_call({"get_app_version"}).status, 0);
+    EXPECT_EQ(zoralt_call({"get_app_version"}).out, "\"" ZORALT_VERSION "\"\n");
+    EXPECT_EQ(zoralt_call({"get_app_version"}).code, 0);
 
     const auto unknown = zoralt_call({"get_app_Version"});
     EXPECT_EQ(unknown.out, "\"Command get_app_Version not found\"\n");
-    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.code, 1);
 
-    EXPECT_EQ(zoralt_call({}).status, 2);
-    EXPECT_EQ(zoralt_call({"a", "{}", "extra"}).status, 2);
+    EXPECT_EQ(zoralt_call({}).code, 2);
+    EXPECT_EQ(zoralt_call({"a", "{}", "extra"}).code, 2);
 }
 
 TEST(ZoraltCall, UsesTheLaunchersDataFolderAndSearchRoots) {
@@ -71,7 +38,7 @@ TEST(ZoraltCall, UsesTheLaunchersDataFolderAndSearchRoots) {
 
     write_text_file(home.home() / "Documents" / "Quarterly Report.pdf", std::string(1280, 'x'));
     const auto found = zoralt_call({"search_computer", R"({"query":"report"})"});
-    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.code, 0);
     EXPECT_EQ(found.out, "[{\"id\":\"" + (home.home() / "Documents/Quarterly Report.pdf").string() +
                              "\",\"name\":\"Quarterly Report.pdf\",\"path\":\"" +
                              (home.home() / "Documents/Quarterly Report.pdf").string() +
@@ -92,7 +59,7 @@ TEST(ZoraltCall, SnippetsAndHistoryPersistAcrossCalls) {
     EXPECT_EQ(zoralt_call({"clear_clipboard_history"}).out, "null\n");
     EXPECT_EQ(zoralt_call({"get_clipboard_history"}).out, "[]\n");
     const auto copied = zoralt_call({"copy_to_clipboard", R"({"content":"x"})"});
-    EXPECT_EQ(copied.status, 1);
+    EXPECT_EQ(copied.code, 1);
 }
 
 TEST(ZoraltCall, SaveCommandsSayThatSavingNeedsTheLauncher) {
@@ -102,7 +69,7 @@ TEST(ZoraltCall, SaveCommandsSayThatSavingNeedsTheLauncher) {
         R"({"base64Data":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="})";
     for (const char* command : {"save_clipboard_image", "save_clipboard_image_as_pdf"}) {
         const auto saved = zoralt_call({command, args});
-        EXPECT_EQ(saved.status, 1) << command;
+        EXPECT_EQ(saved.code, 1) << command;
         EXPECT_EQ(saved.out, "\"No save dialog is available here: saving a file needs the running launcher\"\n")
             << command;
     }

@@ -1,11 +1,8 @@
 // The real launcher killed at random moments while texts are copied and snippets saved: after
 // every kill the files load strictly, nothing the launcher had recorded or answered is lost, and
 // the next start loads what the kill left and clears the temporary files it cut short.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,39 +23,10 @@
 namespace zoralt::testing {
 namespace {
 
-struct CallAnswer {
-    int status = -1;
-    std::string out;
-};
-
 // zoralt-call with this process's environment: it hands the command to the running launcher.
-CallAnswer zoralt_call(std::vector<std::string> args) {
+ProgramRun zoralt_call(std::vector<std::string> args) {
     args.insert(args.begin(), ZORALT_CALL_PATH);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // Close-on-exec, so that the copiers started meanwhile by other threads do not hold it open.
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    CallAnswer answer;
-    if (spawned == 0) {
-        char buffer[65536];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-            answer.out.append(buffer, static_cast<size_t>(n));
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        answer.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(out[0]);
-    return answer;
+    return run_program(args, {}, 60s);
 }
 
 // Copied texts are numbered; the padding makes each write of the history take a while.
@@ -105,11 +73,10 @@ protected:
     void start_launcher(int round) {
         const auto left_behind = temporaries();
         std::filesystem::remove(ready_file());
-        m_launcher = std::make_unique<ProcessTree>(
+        m_launcher = std::make_unique<ChildProcess>(
             launcher_command({"--minimized"}),
-            std::map<std::string, std::string>{{"DISPLAY", xvfb().display_name()},
-                                               {"ZORALT_READY_FILE", ready_file().string()}},
-            stderr_file(round));
+            whole_tree({{"DISPLAY", xvfb().display_name()}, {"ZORALT_READY_FILE", ready_file().string()}},
+                       stderr_file(round)));
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready_file()); }, 60s))
             << "the launcher did not start on what the last kill left; stderr:\n"
             << read_text(stderr_file(round));
@@ -118,11 +85,11 @@ protected:
 
         // What the launcher answers is exactly what the files hold.
         const auto history = zoralt_call({"get_clipboard_history"});
-        ASSERT_EQ(history.status, 0) << history.out;
+        ASSERT_EQ(history.code, 0) << history.out;
         EXPECT_EQ(Json::parse(history.out), stored("zor_clipboard.json").value_or(Json::array()));
         if (const auto snippets = stored("zor_snippets.json")) {
             const auto answered = zoralt_call({"get_snippets"});
-            ASSERT_EQ(answered.status, 0) << answered.out;
+            ASSERT_EQ(answered.code, 0) << answered.out;
             EXPECT_EQ(Json::parse(answered.out), *snippets);
         }
     }
@@ -160,7 +127,7 @@ protected:
             while (!m_stop) {
                 const auto answer = zoralt_call({"get_clipboard_history"});
                 std::this_thread::sleep_for(20ms);
-                if (answer.status != 0) continue;
+                if (answer.code != 0) continue;
                 std::vector<int> numbers;
                 for (const auto& entry : Json::parse(answer.out))
                     numbers.push_back(copy_number(entry.at("content").get<std::string>()));
@@ -179,7 +146,7 @@ protected:
                                 {"content", "x"},
                                 {"created_at", 0}};
                 const auto answer = zoralt_call({"save_snippet", to_compact_json(Json{{"snippet", snippet}})});
-                if (answer.status == 0 && answer.out == "null\n") {
+                if (answer.code == 0 && answer.out == "null\n") {
                     std::lock_guard guard(m_lock);
                     m_answered_snippets.insert(number);
                 }
@@ -238,7 +205,7 @@ protected:
     }
 
     TempHome m_home;
-    std::unique_ptr<ProcessTree> m_launcher;
+    std::unique_ptr<ChildProcess> m_launcher;
     std::vector<std::thread> m_threads;
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_next_copy = 1;
@@ -261,10 +228,10 @@ TEST_F(CrashSafetyTest, KilledAtRandomMomentsItLosesNothingItHadRecordedOrAnswer
         if (HasFatalFailure()) return;
         start_streams(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 2100));
-        ASSERT_GT(m_launcher->program_pid(), 0);
+        ASSERT_GT(m_launcher->pid(), 0);
         // No new call after the kill: one that found no launcher would run in this folder itself.
         m_stop = true;
-        ASSERT_EQ(::kill(m_launcher->program_pid(), SIGKILL), 0);
+        ASSERT_EQ(::kill(m_launcher->pid(), SIGKILL), 0);
         stop_streams();
         ASSERT_TRUE(m_launcher->wait_exit(30s).has_value()) << "the killed launcher's tree did not end";
         m_launcher.reset();

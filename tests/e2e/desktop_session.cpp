@@ -1,61 +1,20 @@
 #include "e2e/desktop_session.h"
-#include "support/test_paths.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/test_paths.h"
 
 namespace zoralt::testing {
 namespace {
-
-struct Argv {
-    std::vector<std::string> storage;
-    std::vector<char*> pointers;
-
-    explicit Argv(std::vector<std::string> strings) : storage(std::move(strings)) {
-        for (auto& s : storage) pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-    }
-    char** get() { return pointers.data(); }
-};
-
-// This process's environment with `extra` laid over it.
-Argv environment_with(const std::map<std::string, std::string>& extra) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const auto name = text.substr(0, text.find('='));
-        if (!extra.contains(name)) entries.push_back(text);
-    }
-    for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
-    return Argv(std::move(entries));
-}
-
-std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 // The build's launcher, unless ZORALT_EXECUTABLE names another.
 std::string launcher_executable() {
@@ -69,99 +28,6 @@ std::vector<std::string> launcher_command(const std::vector<std::string>& args) 
     std::vector<std::string> command{launcher_executable()};
     command.insert(command.end(), args.begin(), args.end());
     return command;
-}
-
-int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                std::chrono::milliseconds timeout) {
-    Argv args(argv);
-    Argv envp = environment_with(env);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int null_fd = ::open("/dev/null", O_RDWR);
-        ::dup2(null_fd, STDIN_FILENO);
-        ::dup2(null_fd, STDOUT_FILENO);
-        ::dup2(null_fd, STDERR_FILENO);
-        ::execvpe(args.get()[0], args.get(), envp.get());
-        ::_exit(127);
-    }
-    if (auto code = wait_for(pid, timeout)) return *code;
-    ::kill(pid, SIGKILL);
-    (void)wait_for(pid, std::chrono::seconds(5));
-    return -1;
-}
-
-ProcessTree::ProcessTree(const std::vector<std::string>& command, const std::map<std::string, std::string>& env,
-                         const std::filesystem::path& stderr_file) {
-    Argv argv(command);
-    Argv envp = environment_with(env);
-    const std::string error_path = stderr_file.string();
-
-    int pid_pipe[2];
-    if (::pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    const pid_t parent = ::getpid();
-    m_keeper = ::fork();
-    if (m_keeper < 0) throw std::runtime_error("fork failed");
-    if (m_keeper == 0) {
-        // The keeper: orphans of the launcher come to it rather than to PID 1, which reaps nothing.
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(111);
-        const pid_t launcher = ::fork();
-        if (launcher == 0) {
-            ::setpgid(0, 0);
-            const int null_fd = ::open("/dev/null", O_RDWR);
-            const int error_fd = ::open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(null_fd, STDIN_FILENO);
-            ::dup2(null_fd, STDOUT_FILENO);
-            ::dup2(error_fd >= 0 ? error_fd : null_fd, STDERR_FILENO);
-            ::execvpe(argv.get()[0], argv.get(), envp.get());
-            ::_exit(127);
-        }
-        ::setpgid(launcher, launcher);
-        (void)!::write(pid_pipe[1], &launcher, sizeof launcher);
-        int launcher_status = 0;
-        for (;;) {
-            int status = 0;
-            if (::waitpid(launcher, &status, 0) == launcher) {
-                launcher_status = status;
-                break;
-            }
-            if (errno != EINTR) break;
-        }
-        // The web view's helpers end when their connection to the launcher closes; any that
-        // hang are ended with the launcher's process group after a grace period.
-        bool killed = false;
-        const auto grace_end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            const pid_t done = ::waitpid(-1, nullptr, killed ? 0 : WNOHANG);
-            if (done < 0 && errno == ECHILD) break;
-            if (done > 0) continue;
-            if (!killed && std::chrono::steady_clock::now() >= grace_end) {
-                ::kill(-launcher, SIGKILL);
-                killed = true;
-            }
-            if (!killed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::_exit(WIFEXITED(launcher_status) ? WEXITSTATUS(launcher_status) : 128 + WTERMSIG(launcher_status));
-    }
-    ::close(pid_pipe[1]);
-    if (::read(pid_pipe[0], &m_program, sizeof m_program) != sizeof m_program) m_program = -1;
-    ::close(pid_pipe[0]);
-}
-
-ProcessTree::~ProcessTree() {
-    if (m_exit) return;
-    if (m_program > 0) ::kill(m_program, SIGTERM);
-    if (!wait_for(m_keeper, std::chrono::seconds(15))) {
-        ::kill(m_keeper, SIGKILL);
-        (void)wait_for(m_keeper, std::chrono::seconds(5));
-    }
-}
-
-std::optional<int> ProcessTree::wait_exit(std::chrono::milliseconds timeout) {
-    if (!m_exit) m_exit = wait_for(m_keeper, timeout);
-    return m_exit;
 }
 
 XClient::XClient(const std::string& display_name)

@@ -1,5 +1,6 @@
 // The real launcher in a private X session, as the end-to-end tests drive it: the program and
-// its helpers started as child processes, and the X server questioned directly.
+// its helpers started as child processes (support/child_process.h), and the X server questioned
+// directly.
 #pragma once
 
 #include <sys/types.h>
@@ -14,45 +15,23 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/eventually.h"
+
 struct _XDisplay;
 
 namespace zoralt::testing {
 
 using namespace std::chrono_literals;
 
-/// Runs a program to its end with this process's environment plus `env` (stdout and stderr
-/// discarded); answers its exit code, -1 when it could not be started or was killed by a signal.
-int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
-                std::chrono::milliseconds timeout = 20s);
-
 /// The build's zoralt (or ZORALT_EXECUTABLE) with `args`.
 std::vector<std::string> launcher_command(const std::vector<std::string>& args);
 
-/// A program started through a small keeper process that reaps it and every process it leaves
-/// behind (the web view's helpers), so that no zombie outlives the test.
-class ProcessTree {
-public:
-    /// Starts `command` with its standard error in `stderr_file` and the environment of this
-    /// process plus `env`.
-    ProcessTree(const std::vector<std::string>& command, const std::map<std::string, std::string>& env,
-                const std::filesystem::path& stderr_file);
-    /// Stops the program if it still runs and waits for its whole tree.
-    ~ProcessTree();
-    ProcessTree(const ProcessTree&) = delete;
-    ProcessTree& operator=(const ProcessTree&) = delete;
-
-    /// Waits for the program (and what it started) to end by itself; its exit code, or nothing
-    /// on timeout.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout);
-
-    /// The program's own process id (not the keeper's), for a test that signals it directly.
-    pid_t program_pid() const { return m_program; }
-
-private:
-    pid_t m_keeper = -1;
-    pid_t m_program = -1;
-    std::optional<int> m_exit;
-};
+/// How the launcher and the other programs that start helpers of their own are run: as a whole
+/// tree, with `env` and their standard error in `stderr_file`.
+inline ChildProcess::Options whole_tree(std::map<std::string, std::string> env, std::filesystem::path stderr_file) {
+    return {.env = std::move(env), .stderr_file = std::move(stderr_file), .whole_tree = true};
+}
 
 /// A page served on the loopback interface, one answer per connection, for navigations that would
 /// succeed were they allowed; counts the connections made to it.
@@ -116,16 +95,5 @@ private:
     std::vector<unsigned long> m_own_windows;
     long m_pings = 0;
 };
-
-/// Polls `condition` every 20 ms until it holds or `timeout` passes; answers its last value.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 }  // namespace zoralt::testing

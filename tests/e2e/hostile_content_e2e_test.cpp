@@ -66,11 +66,8 @@ TEST_F(HostileContentTest, MarkupInFileNamesAndSnippetsIsShownAsText) {
                     {"title", kImage + " & \"title\""},
                     {"content", kScript + " & 'content'"},
                     {"created_at", 0}};
-    const auto answer = m_home.home() / "answer.txt";
-    ASSERT_EQ(run_program({"sh", "-c", "\"$0\" save_snippet \"$1\" >\"$2\" 2>&1", ZORALT_CALL_PATH,
-                           Json{{"snippet", snippet}}.dump(), answer.string()}),
-              0)
-        << read_text(answer);
+    const auto saved = run_program({ZORALT_CALL_PATH, "save_snippet", Json{{"snippet", snippet}}.dump()});
+    ASSERT_EQ(saved.code, 0) << saved.out;
     press("ctrl+a");
     press("BackSpace");
     press("Tab");
@@ -92,7 +89,8 @@ TEST_F(HostileContentTest, MarkupInAClipboardImagesTextChunksIsNeverShown) {
     // A small PNG whose comment and title chunks hold markup, as any program may write them.
     const auto image = m_home.home() / "hostile.png";
     ASSERT_EQ(run_program({"convert", "-size", "40x30", "gradient:red-blue", "-set", "comment", kImage, "-set", "Title",
-                           kScript, image.string()}),
+                           kScript, image.string()})
+                  .code,
               0);
     ASSERT_NE(read_text(image).find("onerror"), std::string::npos) << "the chunks were not written";
     m_copiers.push_back(std::make_unique<ChildProcess>(

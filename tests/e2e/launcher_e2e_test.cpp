@@ -59,7 +59,7 @@ protected:
         std::filesystem::remove(trace_file());
         const int index = static_cast<int>(m_launchers.size());
         m_launchers.push_back(
-            std::make_unique<ProcessTree>(launcher_command(args), launcher_env(), stderr_file(index)));
+            std::make_unique<ChildProcess>(launcher_command(args), whole_tree(launcher_env(), stderr_file(index))));
         EXPECT_TRUE(eventually([&] { return std::filesystem::exists(ready_file()); }, 30s))
             << "the page never became ready; stderr:\n"
             << read_text(stderr_file(index));
@@ -68,11 +68,11 @@ protected:
         return window.value_or(0);
     }
 
-    ProcessTree& launcher(std::size_t index = 0) { return *m_launchers.at(index); }
+    ChildProcess& launcher(std::size_t index = 0) { return *m_launchers.at(index); }
 
     int xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
-        return run_program(args, {{"DISPLAY", xvfb().display_name()}});
+        return run_program(args, {{"DISPLAY", xvfb().display_name()}}).code;
     }
     bool press(const std::string& keys) { return xdotool({"key", keys}) == 0; }
 
@@ -80,7 +80,7 @@ protected:
 
     TempHome m_home;
     std::unique_ptr<XClient> m_x;
-    std::vector<std::unique_ptr<ProcessTree>> m_launchers;
+    std::vector<std::unique_ptr<ChildProcess>> m_launchers;
 };
 
 // Also guards the readiness itself: the page's script loaded from zoralt:// and subscribed over
@@ -128,7 +128,7 @@ TEST_F(LauncherTest, SecondStartShowsTheFirstInstanceAndEndsWithZero) {
     ASSERT_FALSE(m_x->is_viewable(window));
 
     // Even "--autostart" on the second start shows the running instance.
-    ProcessTree second(launcher_command({"--autostart"}), launcher_env(), stderr_file(9));
+    ChildProcess second(launcher_command({"--autostart"}), whole_tree(launcher_env(), stderr_file(9)));
     EXPECT_EQ(second.wait_exit(15s), std::optional<int>(0));
     EXPECT_TRUE(eventually([&] { return shown_and_focused(window); }));
     EXPECT_TRUE(m_x->find_window("Zoralt", kWidth, kHeight) == window) << "the second start made a window";
@@ -188,7 +188,8 @@ TEST_F(LauncherTest, ThePageTalksToTheBackendAndHearsEveryShowing) {
     // The driver reads the proxy settings; their schemas are system data, not the user's.
     auto driver_env = launcher_env();
     driver_env["GSETTINGS_SCHEMA_DIR"] = "/usr/share/glib-2.0/schemas";
-    ProcessTree driver({"WebKitWebDriver", "--port=" + std::to_string(port)}, driver_env, m_home.home() / "driver.txt");
+    ChildProcess driver({"WebKitWebDriver", "--port=" + std::to_string(port)},
+                        whole_tree(driver_env, m_home.home() / "driver.txt"));
     ASSERT_TRUE(eventually([&] { return webdriver_request(port, "GET", "/status", nullptr, 2s).ok(); }));
     auto session = WebDriverSession::open(port, launcher_command({}).front(), Json::array({"--automation"}));
     ASSERT_TRUE(session.ok()) << session.error() << read_text(m_home.home() / "driver.txt");
@@ -218,7 +219,7 @@ TEST_F(LauncherTest, ThePageTalksToTheBackendAndHearsEveryShowing) {
     ASSERT_TRUE(press("alt+space"));
     EXPECT_TRUE(eventually([&] { return opened() == 1; })) << opened();
 
-    ProcessTree second(launcher_command({}), launcher_env(), stderr_file(9));
+    ChildProcess second(launcher_command({}), whole_tree(launcher_env(), stderr_file(9)));
     EXPECT_EQ(second.wait_exit(15s), std::optional<int>(0));
     EXPECT_TRUE(eventually([&] { return opened() == 2; })) << opened();
 
@@ -265,10 +266,11 @@ constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST_F(LauncherTest, ClosingTheWindowThroughTheWindowManagerEndsTheProgram) {
     const auto config = m_home.home() / "openbox-rc.xml";
     write_text_file(config, kOpenboxConfig);
-    ProcessTree openbox({"openbox", "--sm-disable", "--config-file", config.string()},
-                        // openbox ends without its theme, which it finds in the system's data folders.
-                        {{"DISPLAY", xvfb().display_name()}, {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}},
-                        m_home.home() / "openbox.txt");
+    ChildProcess openbox(
+        {"openbox", "--sm-disable", "--config-file", config.string()},
+        // openbox ends without its theme, which it finds in the system's data folders.
+        whole_tree({{"DISPLAY", xvfb().display_name()}, {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}},
+                   m_home.home() / "openbox.txt"));
     ASSERT_TRUE(eventually([&] { return m_x->window_manager_running(); })) << read_text(m_home.home() / "openbox.txt");
 
     const auto window = start_launcher();

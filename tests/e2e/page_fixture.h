@@ -3,12 +3,7 @@
 // and the page read (and, where only a pointer could act, clicked) through the driver.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,47 +21,6 @@
 namespace zoralt::testing {
 
 inline std::string read_text(const std::filesystem::path& path) { return read_file(path).value_or(""); }
-
-/// A program of the test's own, ended and reaped when the test is done with it.
-class ChildProcess {
-public:
-    /// Starts `argv` (a full path first) with this process's environment; its output is dropped.
-    explicit ChildProcess(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0) m_pid = -1;
-        ::posix_spawn_file_actions_destroy(&actions);
-    }
-    ~ChildProcess() {
-        if (m_pid > 0 && !exited()) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    /// Whether it has ended (it is reaped then), and how: the signal that ended it, if any.
-    bool exited() {
-        if (m_status) return true;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = status;
-        return m_status.has_value();
-    }
-    std::optional<int> end_signal() const {
-        return m_status && WIFSIGNALED(*m_status) ? std::optional<int>(WTERMSIG(*m_status)) : std::nullopt;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-};
 
 /// One result row as the page shows it.
 struct Row {
@@ -96,9 +50,9 @@ protected:
                                                   {"ZORALT_TRACE_FILE", trace_file().string()},
                                                   // the driver reads proxy settings; their schemas are system data
                                                   {"GSETTINGS_SCHEMA_DIR", "/usr/share/glib-2.0/schemas"}};
-        m_driver =
-            std::make_unique<ProcessTree>(std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port)},
-                                          env, m_home.home() / "driver.txt");
+        m_driver = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port)},
+            whole_tree(env, m_home.home() / "driver.txt"));
         ASSERT_TRUE(eventually([&] { return webdriver_request(port, "GET", "/status", nullptr, 2s).ok(); }));
         auto session = WebDriverSession::open(port, launcher_command({}).front(), Json::array({"--automation"}));
         ASSERT_TRUE(session.ok()) << session.error() << read_text(m_home.home() / "driver.txt");
@@ -148,7 +102,7 @@ protected:
 
     int xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
-        return run_program(args, {{"DISPLAY", xvfb().display_name()}});
+        return run_program(args, {{"DISPLAY", xvfb().display_name()}}).code;
     }
     void type(const std::string& text) { ASSERT_EQ(xdotool({"type", "--delay", "25", text}), 0); }
     void press(const std::string& keys) { ASSERT_EQ(xdotool({"key", keys}), 0); }
@@ -185,11 +139,9 @@ protected:
 
     /// The CLIPBOARD selection's text as another program reads it.
     std::string clipboard_text() {
-        const auto out = m_home.home() / "clipboard.txt";
-        std::filesystem::remove(out);
-        const int code = run_program({"sh", "-c", "xclip -o -selection clipboard > \"$0\"", out.string()},
-                                     {{"DISPLAY", xvfb().display_name()}}, 5s);
-        return code == 0 ? read_text(out) : "(xclip failed)";
+        const auto read =
+            run_program({"xclip", "-o", "-selection", "clipboard"}, {{"DISPLAY", xvfb().display_name()}}, 5s);
+        return read.code == 0 ? read.out : "(xclip failed)";
     }
 
     /// Runs `script` with one argument; its answer.
@@ -245,7 +197,7 @@ protected:
 
     TempHome m_home;
     std::unique_ptr<XClient> m_x;
-    std::unique_ptr<ProcessTree> m_driver;
+    std::unique_ptr<ChildProcess> m_driver;
     std::optional<WebDriverSession> m_session;
     std::vector<std::unique_ptr<ChildProcess>> m_copiers;
     unsigned long m_window = 0;
