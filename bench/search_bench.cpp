@@ -5,24 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fake/fake_platform.h"
 #include "services/search_service.h"
 
 namespace zoralt {
 namespace {
-
-class BenchTreeFolders : public UserFolders {
-public:
-    explicit BenchTreeFolders(std::filesystem::path tree) : m_tree(std::move(tree)) {}
-
-    std::optional<std::filesystem::path> data_folder() const override { return std::nullopt; }
-
-    std::vector<std::filesystem::path> search_roots() const override {
-        return {m_tree / "Desktop", m_tree / "Downloads", m_tree / "Documents", m_tree / "Pictures", m_tree / "Videos"};
-    }
-
-private:
-    std::filesystem::path m_tree;
-};
 
 void search(benchmark::State& state, const char* query) {
     const char* tree = std::getenv("ZORALT_BENCH_TREE");
@@ -30,7 +17,9 @@ void search(benchmark::State& state, const char* query) {
         state.SkipWithError("ZORALT_BENCH_TREE is not set: point it at a generated home tree");
         return;
     }
-    const BenchTreeFolders folders(tree);
+    FakeUserFolders folders;
+    for (const char* root : {"Desktop", "Downloads", "Documents", "Pictures", "Videos"})
+        folders.roots.push_back(std::filesystem::path(tree) / root);
     const SearchService service(folders, nullptr);
     std::size_t results = 0;
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/fake/fake_platform.h"
 #include "support/temp_home.h"
 
 namespace zoralt {
@@ -23,18 +24,6 @@ using ::testing::UnorderedElementsAre;
 const std::string kRocket = "\xF0\x9F\x9A\x80";
 const std::string kPage = "\xF0\x9F\x93\x84";
 const std::string kFolder = "\xF0\x9F\x93\x81";
-
-class FakeFolders : public UserFolders {
-public:
-    std::optional<fs::path> data_folder() const override { return std::nullopt; }
-    std::vector<fs::path> search_roots() const override {
-        ++lookups;
-        return roots;
-    }
-
-    std::vector<fs::path> roots;
-    mutable std::atomic<int> lookups{0};
-};
 
 SearchResult application(const std::string& name, const std::string& path) {
     return SearchResult{path, name, path, "Application", kRocket, std::nullopt};
@@ -83,7 +72,7 @@ protected:
     }
 
     testing::TempDir m_temp;
-    FakeFolders m_folders;
+    FakeUserFolders m_folders;
 };
 
 TEST_F(SearchServiceTest, BlankQueryReturnsNothingWithoutLooking) {
@@ -91,7 +80,7 @@ TEST_F(SearchServiceTest, BlankQueryReturnsNothingWithoutLooking) {
     for (const char* query : {"", "   ", "\t\n", "\xE3\x80\x80\xC2\xA0"}) {  // U+3000, U+00A0
         EXPECT_THAT(search(query), IsEmpty()) << query;
     }
-    EXPECT_EQ(m_folders.lookups, 0);
+    EXPECT_EQ(m_folders.root_lookups, 0);
 }
 
 TEST_F(SearchServiceTest, RecordsCarryKindSizeAndFullPath) {

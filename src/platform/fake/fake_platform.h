@@ -2,6 +2,7 @@
 // tests, and for running the backend where no desktop is wanted.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,9 +21,13 @@ class FakeUserFolders : public UserFolders {
 public:
     std::optional<std::filesystem::path> data;
     std::vector<std::filesystem::path> roots;
+    mutable std::atomic<int> root_lookups{0};  // search_roots() calls, from any thread
 
     std::optional<std::filesystem::path> data_folder() const override { return data; }
-    std::vector<std::filesystem::path> search_roots() const override { return roots; }
+    std::vector<std::filesystem::path> search_roots() const override {
+        ++root_lookups;
+        return roots;
+    }
 };
 
 class FakeGlobalShortcut : public GlobalShortcut {
