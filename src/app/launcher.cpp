@@ -72,9 +72,14 @@ int run_launcher(int argc, char** argv) {
     Backend& backend = *new Backend(std::move(platform));
 
     // The shell facilities, in order. Single instance first: a second start hands its
-    // folder and arguments to the running launcher and ends here, before any window exists.
+    // folder and arguments to the running launcher and ends here, before any window exists. So
+    // does a start that can neither hand over nor listen: it cannot know that it is alone.
     SingleInstance instance(instance_socket_path(), second_start_text(current_folder(), argc, argv));
     if (instance.outcome() == SingleInstance::Outcome::HandedOver) end_process(0);
+    if (instance.outcome() == SingleInstance::Outcome::Failed) {
+        std::cerr << "Zoralt cannot start: " << instance.problem() << '\n';
+        end_process(1);
+    }
     // The URL opener and the autostart entry came with the platform; the global shortcut is
     // installed without a shortcut and gets its display once the toolkit runs.
 
