@@ -1,9 +1,15 @@
 // zoralt-call, run as a separate program the way scripts use it.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
+#include "support/files.h"
 #include "support/temp_home.h"
 
 extern char** environ;
@@ -106,6 +112,48 @@ TEST(ZoraltCall, SaveCommandsSayThatSavingNeedsTheLauncher) {
             << command;
     }
     EXPECT_EQ(zoralt_call({"get_clipboard_image"}).out, "null\n");
+}
+
+// Without a home (no HOME, no XDG_DATA_HOME, and a user the password database does not know)
+// there is no folder of the user's own. The working folder once stood in for it: the history was
+// written there and another program's temporaries cleared away. Now the call says why and ends.
+TEST(ZoraltCall, WithoutAHomeItSaysWhyAndTouchesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without a password entry";
+    constexpr uid_t kUnknownUser = 54321;
+    ASSERT_EQ(::getpwuid(kUnknownUser), nullptr);
+    testing::TempDir work;
+    std::filesystem::permissions(work.path(), std::filesystem::perms::all);
+    const auto before = work.path() / "before";
+    std::filesystem::create_directory(before);
+    std::filesystem::permissions(before, std::filesystem::perms::all);
+    for (const char* name : {".zor_clipboard.json.ab.tmp", ".notes.txt.0123456789abcdef.tmp"})
+        write_text_file(before / name, "not ours");
+    const auto out = work.path() / "out.txt";
+    const auto errors = work.path() / "errors.txt";
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int error_fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out_fd < 0 || error_fd < 0 || ::dup2(out_fd, STDOUT_FILENO) < 0 || ::dup2(error_fd, STDERR_FILENO) < 0 ||
+            ::chdir(before.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kUnknownUser) != 0 ||
+            ::setuid(kUnknownUser) != 0)
+            ::_exit(120);
+        const char* env[] = {"PATH=/usr/bin:/bin", nullptr};
+        ::execle(ZORALT_CALL_PATH, "zoralt-call", "clear_clipboard_history", nullptr, env);
+        ::_exit(121);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(out), "");
+    EXPECT_EQ(read_file(errors),
+              "zoralt-call: there is no home folder to keep its files in: HOME is not set to an absolute path, and "
+              "user 54321 has no home in the password database (set HOME or XDG_DATA_HOME)\n");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(before)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{".notes.txt.0123456789abcdef.tmp", ".zor_clipboard.json.ab.tmp"}));
 }
 
 }  // namespace

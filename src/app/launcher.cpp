@@ -17,6 +17,7 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/webkit_page.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/xdg_user_folders.h"
 
 namespace zoralt {
 namespace {
@@ -61,6 +62,11 @@ std::filesystem::path current_folder() {
 int run_launcher(int argc, char** argv) {
     WebkitPage::prepare_process();
     const LaunchOptions options = read_launch_options(argc, argv);
+    // Without a home there is no folder of the user's own for the settings and the history.
+    if (auto folder = resolve_data_folder(); !folder) {
+        std::cerr << "Zoralt cannot start: " << folder.error() << '\n';
+        end_process(1);
+    }
 
     // The backend, in start-up order: SearchService first (its catalogue scan starts now and
     // runs on its own thread), SystemService with its first process snapshot, then the

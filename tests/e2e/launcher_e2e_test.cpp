@@ -1,12 +1,19 @@
 // The real launcher on a private X server: start-up, the shortcut, second starts, the blur rule
 // and closing by the system.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "e2e/desktop_session.h"
 #include "e2e/webdriver_client.h"
+#include "platform/linux/single_instance.h"
 #include "platform/linux/x11_global_shortcut.h"
 #include "support/files.h"
 #include "support/temp_home.h"
@@ -269,6 +276,122 @@ TEST_F(LauncherTest, ClosingTheWindowThroughTheWindowManagerEndsTheProgram) {
     EXPECT_EQ(launcher().wait_exit(10s), std::optional<int>(0)) << "launcher:\n"
                                                                 << read_text(stderr_file(0)) << "openbox:\n"
                                                                 << read_text(m_home.home() / "openbox.txt");
+}
+
+// A running launcher that does not answer (here a listener of the test's own that never accepts):
+// the second start says why and ends, rather than running as a second launcher that cannot take
+// the shortcut beside it.
+TEST_F(LauncherTest, ASecondStartThatIsNotAnsweredSaysWhyAndEnds) {
+    const auto path = instance_socket_path();
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    struct stat bound {};
+    ASSERT_EQ(::stat(path.c_str(), &bound), 0);
+
+    ProcessTree second(launcher_command({}), launcher_env(), stderr_file(0));
+    EXPECT_EQ(second.wait_exit(30s), std::optional<int>(1));
+    EXPECT_EQ(read_text(stderr_file(0)), "Zoralt cannot start: a launcher is already running (" + path.string() +
+                                             ") but did not answer within 5 s\n");
+    EXPECT_FALSE(std::filesystem::exists(ready_file()));
+    EXPECT_FALSE(m_x->find_window("Zoralt", kWidth, kHeight).has_value());
+
+    // It did ask the running one to show itself, and left that one's socket in place.
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    std::string received(4096, '\0');
+    const auto count = ::recv(peer, received.data(), received.size(), 0);
+    received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    const auto frame = parse_instance_message(received);
+    ASSERT_EQ(frame.state, InstanceParse::State::Complete);
+    EXPECT_EQ(frame.message.kind, InstanceMessage::Kind::SecondStart);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, bound.st_ino);
+    ::close(peer);
+    ::close(listener);
+}
+
+// The instance socket's folder must be this user's alone. One that another user made first, that
+// is open to others or that is a link ends the start with the reason, and nothing is made in it.
+// (No display: a start that went on would fail there with another message.)
+TEST(LauncherStart, AnInstanceFolderThatIsNotTheUsersAloneEndsTheStart) {
+    TempHome home;
+    const auto folder = instance_socket_path().parent_path();
+    const auto elsewhere = home.home() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"open to others",
+         [&] {
+             std::filesystem::create_directory(folder);
+             std::filesystem::permissions(folder,
+                                          std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
+         },
+         "the folder " + folder.string() + " is open to other users (mode 0755, not 0700)"},
+        {"a link to a folder of ours",
+         [&] {
+             std::filesystem::create_directory(elsewhere);
+             std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         },
+         folder.string() + " is not a folder"},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's",
+                         [&] {
+                             std::filesystem::create_directory(folder);
+                             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+                             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                         },
+                         "the folder " + folder.string() + " belongs to user 65534, not to this user"});
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
+        test.make();
+        const auto errors = home.home() / "stderr.txt";
+        ProcessTree start(launcher_command({}), {{"DISPLAY", ""}}, errors);
+        EXPECT_EQ(start.wait_exit(30s), std::optional<int>(1));
+        EXPECT_EQ(read_text(errors), "Zoralt cannot start: " + test.reason + "\n");
+        const auto inside = std::filesystem::is_symlink(folder) ? elsewhere : folder;
+        EXPECT_TRUE(std::filesystem::is_empty(inside));
+    }
+}
+
+// Without a home (no HOME, no XDG_DATA_HOME, and a user the password database does not know)
+// there is no folder of the user's own: the start says so and ends, and leaves the working
+// folder, which once stood in for it, alone.
+TEST(LauncherStart, WithoutAHomeItSaysWhyAndEnds) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without a password entry";
+    constexpr uid_t kUnknownUser = 54321;
+    ASSERT_EQ(::getpwuid(kUnknownUser), nullptr);
+    TempDir work;
+    std::filesystem::permissions(work.path(), std::filesystem::perms::all);
+    const std::vector<std::string> temporaries = {".zor_clipboard.json.ab.tmp", ".notes.txt.0123456789abcdef.tmp"};
+    for (const auto& name : temporaries) write_text_file(work.path() / name, "not the launcher's");
+
+    const auto errors = work.path() / "stderr.txt";
+    const std::string user = std::to_string(kUnknownUser);
+    ProcessTree start(
+        {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", "sh",
+         "-c", "cd \"$0\" && exec \"$1\"", work.path().string(), launcher_command({}).front()},
+        {}, errors);
+    EXPECT_EQ(start.wait_exit(30s), std::optional<int>(1));
+    EXPECT_EQ(read_text(errors),
+              "Zoralt cannot start: there is no home folder to keep its files in: HOME is not set to an absolute "
+              "path, and user 54321 has no home in the password database (set HOME or XDG_DATA_HOME)\n");
+    for (const auto& name : temporaries) EXPECT_TRUE(std::filesystem::exists(work.path() / name)) << name;
 }
 
 }  // namespace
