@@ -89,6 +89,9 @@ int run_launcher(int argc, char** argv) {
     // The URL opener and the autostart entry came with the platform; the global shortcut is
     // installed without a shortcut and gets its display once the toolkit runs.
 
+    // Whether the page can have its sandbox is found out in a child process while the toolkit starts.
+    WebkitPage::start_sandbox_check();
+
     // The toolkit, for the event loop that runs everything from here on.
     if (auto started = start_desktop_toolkit(argc, argv); !started) {
         std::cerr << "Failed to setup app: " << started.error() << '\n';

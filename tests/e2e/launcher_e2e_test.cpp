@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 #include "e2e/desktop_session.h"
 #include "e2e/webdriver_client.h"
@@ -26,6 +27,17 @@ constexpr int kWidth = 680;
 constexpr int kHeight = 450;
 
 std::string read_text(const std::filesystem::path& path) { return read_file(path).value_or(""); }
+
+/// What the launcher wrote to `path`, without the warnings of WebKit's sandboxed helpers: in a
+/// session without a D-Bus bus (as in these tests) they have no bus to reach and say so.
+std::string launcher_errors(const std::filesystem::path& path) {
+    std::istringstream lines(read_text(path));
+    std::string own;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && !line.starts_with("** (WebKitWebProcess:") && !line.starts_with("** (process:"))
+            own += line + '\n';
+    return own;
+}
 
 class LauncherTest : public XvfbTest {
 protected:
@@ -97,7 +109,7 @@ TEST_F(LauncherTest, StartsShownCentredAndFocusedAndTheShortcutToggles) {
     EXPECT_TRUE(eventually([&] { return !m_x->is_viewable(window); }));
     ASSERT_TRUE(press("alt+space"));
     EXPECT_TRUE(eventually([&] { return shown_and_focused(window); }));
-    EXPECT_EQ(read_text(stderr_file(0)), "");
+    EXPECT_EQ(launcher_errors(stderr_file(0)), "");
 }
 
 TEST_F(LauncherTest, HoldingTheShortcutTogglesOnce) {
@@ -145,7 +157,7 @@ TEST_F(LauncherTest, ShortcutHeldByAnotherClientFallsBackToAltSpace) {
     write_settings("Control+Shift+K", true);
 
     const auto window = start_launcher();
-    const std::string errors = read_text(stderr_file(0));
+    const std::string errors = launcher_errors(stderr_file(0));
     const std::string expected_start =
         "Failed to register initial shortcut 'Control+Shift+K': Failed to register shortcut 'Control+Shift+K': "
         "HotKey already registered: ";
@@ -392,6 +404,74 @@ TEST(LauncherStart, WithoutAHomeItSaysWhyAndEnds) {
               "Zoralt cannot start: there is no home folder to keep its files in: HOME is not set to an absolute "
               "path, and user 54321 has no home in the password database (set HOME or XDG_DATA_HOME)\n");
     for (const auto& name : temporaries) EXPECT_TRUE(std::filesystem::exists(work.path() / name)) << name;
+}
+
+// The parent of a process, from /proc; nothing once it has gone.
+std::optional<pid_t> parent_of(pid_t pid) {
+    const auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return std::nullopt;
+    std::istringstream rest(stat->substr(stat->rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The page's web process: the launcher's descendant that WebKit names WebKitWebProcess.
+std::optional<pid_t> web_process_of(pid_t launcher) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (read_file(entry.path() / "comm").value_or("") != "WebKitWebProces\n") continue;
+        const pid_t pid = std::stoi(name);
+        for (auto ancestor = parent_of(pid); ancestor && *ancestor > 1; ancestor = parent_of(*ancestor))
+            if (*ancestor == launcher) return pid;
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path network_of(pid_t pid) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/net", error);
+}
+
+// The page's web process runs in WebKit's bubblewrap sandbox (here seen by its network, which it
+// has none of) where bubblewrap can make its namespaces; where it cannot (here a bubblewrap that
+// always fails, bound over the real one in a mount namespace of the launcher's own) the launcher
+// starts all the same, without the sandbox and without a word.
+TEST_F(LauncherTest, ThePageIsSandboxedWhereBubblewrapWorksAndStartsWithoutItElsewhere) {
+    const bool bubblewrap_works = run_program({"/usr/bin/bwrap", "--ro-bind", "/", "/", "--proc", "/proc", "--dev",
+                                               "/dev", "--unshare-all", "true"}) == 0;
+    const bool own_mounts = run_program({"unshare", "--mount", "true"}) == 0;
+    const struct {
+        const char* name;
+        bool broken_bubblewrap;
+    } cases[] = {{"bubblewrap as installed", false}, {"bubblewrap that fails", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.broken_bubblewrap && !own_mounts) continue;
+        std::filesystem::remove(ready_file());
+        std::vector<std::string> command = launcher_command({});
+        if (test.broken_bubblewrap)
+            command = {"unshare",
+                       "--mount",
+                       "--propagation",
+                       "private",
+                       "sh",
+                       "-c",
+                       "mount --bind /bin/false /usr/bin/bwrap && exec \"$0\"",
+                       command.front()};
+        const auto errors = stderr_file(static_cast<int>(m_launchers.size()));
+        m_launchers.push_back(std::make_unique<ProcessTree>(command, launcher_env(), errors));
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready_file()); }, 30s)) << read_text(errors);
+        std::optional<pid_t> web_process;
+        ASSERT_TRUE(eventually([&] { return (web_process = web_process_of(m_launchers.back()->program_pid())); }));
+        const bool sandboxed = network_of(*web_process) != network_of(::getpid());
+        EXPECT_EQ(sandboxed, bubblewrap_works && !test.broken_bubblewrap);
+        EXPECT_EQ(launcher_errors(errors), "");
+        m_launchers.clear();
+    }
+    if (!own_mounts) GTEST_SKIP() << "no mount namespace of our own here: the failing bubblewrap was not tried";
 }
 
 }  // namespace
