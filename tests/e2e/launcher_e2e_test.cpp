@@ -28,13 +28,14 @@ constexpr int kHeight = 450;
 
 std::string read_text(const std::filesystem::path& path) { return read_file(path).value_or(""); }
 
-/// What the launcher wrote to `path`, without the warnings of WebKit's sandboxed helpers: in a
-/// session without a D-Bus bus (as in these tests) they have no bus to reach and say so.
+/// What the launcher wrote to `path`, without the warnings of WebKit's sandboxed helpers (the web
+/// process and the D-Bus proxy, process 2 of their own namespaces): in a session without a D-Bus
+/// bus, as in these tests, they have no bus to reach and say so.
 std::string launcher_errors(const std::filesystem::path& path) {
     std::istringstream lines(read_text(path));
     std::string own;
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && !line.starts_with("** (WebKitWebProcess:") && !line.starts_with("** (process:"))
+        if (!line.empty() && !line.starts_with("** (WebKitWebProcess:") && !line.starts_with("** (process:2):"))
             own += line + '\n';
     return own;
 }
