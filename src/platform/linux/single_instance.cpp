@@ -106,8 +106,8 @@ int connect_to(const std::filesystem::path& path, Clock::time_point deadline) {
     return fd;
 }
 
-// Whether a failed connect means that nobody listens there (no socket, or one left behind), as
-// opposed to a listener that did not let us in in time.
+// Whether a failed connect shows that no launcher listens there (no socket, one left behind, or a
+// path nothing could listen on), as opposed to a listener that did not let us in in time.
 bool nobody_listens(int error) { return error != EAGAIN && error != EWOULDBLOCK && error != EINTR; }
 
 bool write_all(int fd, std::string_view data, Clock::time_point deadline) {
