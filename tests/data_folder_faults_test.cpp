@@ -322,10 +322,15 @@ TEST(DataFolderLeftovers, TemporariesOfKilledWritesGoAtTheNextStartAndNothingEls
     const std::string good = R"([{"id":"a","content":"x","preview":"x","item_type":"Text","copied_at":1,)"
                              R"("char_count":1,"line_count":1}])";
     write_text_file(folder / kClipboardFileName, good);
-    const std::set<std::string> leftovers = {".zor_clipboard.json.9f86d081884c7d65.tmp", ".zor_snippets.json.0.tmp",
-                                             ".zor_config.json.ab.tmp"};
-    const std::set<std::string> others = {"zor_clipboard.json",          "notes.tmp", ".zor_clipboard.json.tmp",
-                                          ".zor_clipboard.json.xyz.tmp", "..tmp",     ".zor_clipboard.json.ABC.tmp"};
+    // Ours, and what versions before our prefix left for our own three files.
+    const std::set<std::string> leftovers = {
+        ".zoralt-zor_clipboard.json.09f86d081884c7d6.tmp", ".zoralt-zor_snippets.json.0000000000000000.tmp",
+        ".zor_clipboard.json.9f86d081884c7d65.tmp", ".zor_snippets.json.0.tmp", ".zor_config.json.ab.tmp"};
+    // Another program's temporaries keep their shape of old; and names that only look like ours.
+    const std::set<std::string> others = {
+        "zor_clipboard.json",          "notes.tmp", ".notes.txt.9f86d081884c7d65.tmp", ".zor_clipboard.json.tmp",
+        ".zor_clipboard.json.xyz.tmp", "..tmp",     ".zor_clipboard.json.ABC.tmp",     ".zoralt-.0123456789abcdef.tmp",
+        ".zoralt-notes.txt.12.tmp"};
     for (const auto& name : leftovers) write_text_file(folder / name, "[{\"id\":\"a\",\"con");
     for (const auto& name : others)
         if (!std::filesystem::exists(folder / name)) write_text_file(folder / name, "not ours");

@@ -95,9 +95,15 @@ TEST(InstanceSocket, LivesInAPrivateFolderOfTheRuntimeDirectory) {
     first.close();
     EXPECT_FALSE(std::filesystem::exists(instance_socket_path()));
 
+    // Without a runtime folder of this user's own, a folder named for the user under /tmp.
+    const auto in_tmp =
+        std::filesystem::path("/tmp/app.kelvane.zoralt-" + std::to_string(::geteuid())) / "instance.sock";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((home.home() / "run").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(instance_socket_path(), in_tmp) << "a runtime folder inherited from another user";
+    }
     testing::ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
-    EXPECT_EQ(instance_socket_path(),
-              std::filesystem::path("/tmp/app.kelvane.zoralt-" + std::to_string(::geteuid())) / "instance.sock");
+    EXPECT_EQ(instance_socket_path(), in_tmp);
 }
 
 // Runs the GLib default main context (the launcher's main loop) until `done` is ready.
@@ -232,6 +238,43 @@ TEST(InstanceSocket, AnotherUsersProgramIsRefusedEvenWhenTheFolderIsOpen) {
     for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(commands, 0);
+}
+
+// A launcher that has stopped accepting: its backlog is full, so a plain connect would wait for
+// it for ever. A second start ends instead of running beside it, and zoralt-call does not run
+// its command itself.
+TEST(InstanceSocket, ALauncherThatLetsNobodyInIsNeitherWaitedForNorRunBeside) {
+    TempHome home;
+    const auto path = instance_socket_path();
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // With a backlog of 0 one connection fits in the queue; it takes the place.
+    const int queued = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    auto start = std::async(std::launch::async, [&] {
+        SingleInstance second(path, "/|zoralt");
+        return std::pair{second.outcome(), second.problem()};
+    });
+    auto call =
+        std::async(std::launch::async, [] { return forward_command_to_launcher("clear_clipboard_history", "{}"); });
+    const auto [outcome, problem] = start.get();
+    EXPECT_EQ(outcome, SingleInstance::Outcome::Failed);
+    EXPECT_EQ(problem, "a launcher is already running (" + path.string() + ") but did not answer within 5 s");
+    EXPECT_EQ(call.get(), std::make_optional(Answer{false, "\"The running launcher did not answer\""}));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the socket of the running launcher was replaced";
+    ::close(queued);
+    ::close(listener);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // zoralt-call, run as a separate program the way scripts use it.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 #include "support/test_paths.h"
 
@@ -74,6 +79,38 @@ TEST(ZoraltCall, SaveCommandsSayThatSavingNeedsTheLauncher) {
             << command;
     }
     EXPECT_EQ(zoralt_call({"get_clipboard_image"}).out, "null\n");
+}
+
+// Without a home (no HOME, no XDG_DATA_HOME, and a user the password database does not know)
+// there is no folder of the user's own. The working folder once stood in for it: the history was
+// written there and another program's temporaries cleared away. Now the call says why and ends.
+TEST(ZoraltCall, WithoutAHomeItSaysWhyAndTouchesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without a password entry";
+    constexpr uid_t kUnknownUser = 54321;
+    ASSERT_EQ(::getpwuid(kUnknownUser), nullptr);
+    testing::TempDir work;
+    std::filesystem::permissions(work.path(), std::filesystem::perms::all);
+    const auto before = work.path() / "before";
+    std::filesystem::create_directory(before);
+    std::filesystem::permissions(before, std::filesystem::perms::all);
+    for (const char* name : {".zor_clipboard.json.ab.tmp", ".notes.txt.0123456789abcdef.tmp"})
+        write_text_file(before / name, "not ours");
+    const auto errors = work.path() / "errors.txt";
+
+    const std::string user = std::to_string(kUnknownUser);
+    testing::ChildProcess call(
+        {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", "sh",
+         "-c", "cd \"$0\" && exec \"$1\" clear_clipboard_history", before.string(), ZORALT_CALL_PATH},
+        {.capture_output = true, .stderr_file = errors});
+    const std::string printed = call.read_all();
+    EXPECT_EQ(call.wait_exit(std::chrono::seconds(20)), std::optional<int>(1));
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(read_file(errors),
+              "zoralt-call: there is no home folder to keep its files in: HOME is not set to an absolute path, and "
+              "user 54321 has no home in the password database (set HOME or XDG_DATA_HOME)\n");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(before)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{".notes.txt.0123456789abcdef.tmp", ".zor_clipboard.json.ab.tmp"}));
 }
 
 }  // namespace

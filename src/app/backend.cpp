@@ -1,5 +1,7 @@
 #include "app/backend.h"
 
+#include <stdexcept>
+
 #include "commands/handlers.h"
 
 namespace zoralt {
@@ -19,9 +21,11 @@ Backend::Backend(Platform platform)
 }
 
 ClipboardService& Backend::start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor) {
-    // Without a resolvable data folder the files go to the working folder rather than nowhere.
-    const auto folder = m_platform.folders->data_folder().value_or(".");
-    m_clipboard = std::make_unique<ClipboardService>(folder, clipboard);
+    // The programs end at start-up without a data folder. The working folder is no stand-in: the
+    // service would clear what looks like its temporaries there.
+    const auto folder = m_platform.folders->data_folder();
+    if (!folder) throw std::logic_error("the clipboard service needs a data folder");
+    m_clipboard = std::make_unique<ClipboardService>(*folder, clipboard);
     m_images = std::make_unique<ImageService>(std::move(clipboard), m_platform.save_dialog.get());
     add_clipboard_commands(m_dispatcher, *m_clipboard);
     add_image_commands(m_dispatcher, *m_images);

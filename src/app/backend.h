@@ -36,7 +36,8 @@ public:
     /// Creates the clipboard service (history, snippets, last-seen text) and the image service on
     /// the same clipboard, and binds their commands.
     /// The launcher does this inside its set-up hook and starts the monitor; the command-line
-    /// companion does it at once, without a monitor. `clipboard` may be null. Call it once.
+    /// companion does it at once, without a monitor. `clipboard` may be null. Call it once, and
+    /// only with a data folder (std::logic_error otherwise).
     ClipboardService& start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor);
 
     /// Gives the spotlight operations their window once the event loop has made it.

@@ -8,6 +8,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/x11_global_shortcut.h"
+#include "platform/linux/xdg_user_folders.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
         return answer->ok ? 0 : 1;
     }
 
+    // Run here, the command needs the data folder, and without a home there is none of the user's own.
+    if (auto folder = zoralt::resolve_data_folder(); !folder) {
+        std::cerr << "zoralt-call: " << folder.error() << '\n';
+        return 1;
+    }
     zoralt::Backend backend(zoralt::make_linux_platform(zoralt::X11GlobalShortcut::with_own_connection()));
     // The history and snippets without a monitor: a one-shot call records nothing itself.
     backend.start_clipboard_service(nullptr, /*start_monitor=*/false);

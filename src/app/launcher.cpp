@@ -17,6 +17,7 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/webkit_page.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/xdg_user_folders.h"
 #include "support/files.h"
 
 namespace zoralt {
@@ -66,6 +67,11 @@ std::filesystem::path current_folder() {
 int run_launcher(int argc, char** argv) {
     WebkitPage::prepare_process();
     const LaunchOptions options = read_launch_options(argc, argv);
+    // Without a home there is no folder of the user's own for the settings and the history.
+    if (auto folder = resolve_data_folder(); !folder) {
+        std::cerr << "Zoralt cannot start: " << folder.error() << '\n';
+        end_process(1);
+    }
 
     // The backend, in start-up order: SearchService first (its catalogue scan starts now and
     // runs on its own thread), SystemService with its first process snapshot, then the
@@ -77,11 +83,19 @@ int run_launcher(int argc, char** argv) {
     Backend& backend = *new Backend(std::move(platform));
 
     // The shell facilities, in order. Single instance first: a second start hands its
-    // folder and arguments to the running launcher and ends here, before any window exists.
+    // folder and arguments to the running launcher and ends here, before any window exists. So
+    // does a start that can neither hand over nor listen: it cannot know that it is alone.
     SingleInstance instance(instance_socket_path(), second_start_text(current_folder(), argc, argv));
     if (instance.outcome() == SingleInstance::Outcome::HandedOver) end_process(0);
+    if (instance.outcome() == SingleInstance::Outcome::Failed) {
+        std::cerr << "Zoralt cannot start: " << instance.problem() << '\n';
+        end_process(1);
+    }
     // The URL opener and the autostart entry came with the platform; the global shortcut is
     // installed without a shortcut and gets its display once the toolkit runs.
+
+    // Whether the page can have its sandbox is found out in a child process while the toolkit starts.
+    WebkitPage::start_sandbox_check();
 
     // The toolkit, for the event loop that runs everything from here on.
     if (auto started = start_desktop_toolkit(argc, argv); !started) {

@@ -63,8 +63,10 @@ ClipboardService::ClipboardService(const std::filesystem::path& data_folder, std
       m_snippets(data_folder / kSnippetsFileName, now_in_epoch_ms, new_uuid_v4) {
     // Nothing writes to the folder yet (the launcher serves no command and runs no monitor before
     // this, and zoralt-call only gets here when no launcher answers): what a killed process left
-    // half-written goes now.
-    remove_leftover_temporaries(data_folder);
+    // half-written goes now. The folder is ours alone, so the unprefixed temporaries that earlier
+    // versions left for our three files go too.
+    static constexpr std::string_view kOurFiles[] = {kConfigFileName, kClipboardFileName, kSnippetsFileName};
+    remove_leftover_temporaries(data_folder, kOurFiles);
     m_last_seen->set(m_history->newest_content().value_or(""));
 }
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <sstream>
 
@@ -15,24 +17,40 @@ namespace {
 
 std::string system_message(int error_number) { return std::strerror(error_number); }
 
+// Our own prefix, so that a clean-up never takes another program's temporaries for ours.
+constexpr std::string_view kTemporaryPrefix = ".zoralt-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 std::string temporary_name_for(const std::filesystem::path& path) {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     std::ostringstream name;
-    name << '.' << path.filename().string() << '.' << std::hex << generator() << ".tmp";
+    name << kTemporaryPrefix << path.filename().string() << '.' << std::hex << std::setw(16) << std::setfill('0')
+         << generator() << kTemporarySuffix;
     return (path.parent_path() / name.str()).string();
 }
 
-// Whether `name` has the form temporary_name_for() gives: ".<file name>.<hex>.tmp".
+bool is_hex_number(std::string_view text, std::size_t min_size, std::size_t max_size) {
+    return text.size() >= min_size && text.size() <= max_size &&
+           text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whether `name` has the form temporary_name_for() gives: ".zoralt-<file name>.<16 hex>.tmp".
 bool is_temporary_name(std::string_view name) {
-    constexpr std::string_view kSuffix = ".tmp";
-    if (!name.starts_with('.') || !name.ends_with(kSuffix)) return false;
-    name.remove_prefix(1);
-    name.remove_suffix(kSuffix.size());
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
     const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    const auto number = name.substr(dot + 1);
-    return !number.empty() && number.size() <= 16 &&
-           number.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return dot != std::string_view::npos && dot > 0 && is_hex_number(name.substr(dot + 1), 16, 16);
+}
+
+// Whether `name` is the temporary that versions before the prefix left for `file`:
+// ".<file>.<hex>.tmp", the number without leading zeros.
+bool is_older_temporary_name(std::string_view name, std::string_view file) {
+    if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
+    name.remove_prefix(1);
+    name.remove_suffix(kTemporarySuffix.size());
+    if (!name.starts_with(file) || name.size() < file.size() + 2 || name[file.size()] != '.') return false;
+    return is_hex_number(name.substr(file.size() + 1), 1, 16);
 }
 
 bool write_all(int fd, std::string_view content) {
@@ -97,13 +115,16 @@ Status replace_file(const std::filesystem::path& path, std::string_view content,
     return ok_status();
 }
 
-void remove_leftover_temporaries(const std::filesystem::path& folder) {
+void remove_leftover_temporaries(const std::filesystem::path& folder, std::span<const std::string_view> older_files) {
     std::error_code error;
     std::filesystem::directory_iterator entry(folder, error);
     for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const bool ours = is_temporary_name(name) || std::ranges::any_of(older_files, [&](std::string_view file) {
+                              return is_older_temporary_name(name, file);
+                          });
         std::error_code ignored;
-        if (is_temporary_name(entry->path().filename().string()) && entry->is_regular_file(ignored))
-            std::filesystem::remove(entry->path(), ignored);
+        if (ours && entry->is_regular_file(ignored)) std::filesystem::remove(entry->path(), ignored);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,11 @@ Status replace_file(const std::filesystem::path& path, std::string_view content,
 
 /// Removes the temporary files that replace_file() leaves in `folder` when the process is killed
 /// between creating one and renaming it; without this every such kill would leave one more. Only
-/// for a folder no other process is writing to at the time. Failures are ignored.
-void remove_leftover_temporaries(const std::filesystem::path& folder);
+/// names with replace_file()'s own prefix go, and, in the unprefixed form that earlier versions
+/// used, the temporaries of the files named in `older_files`. Only for a folder of our own that no
+/// other process is writing to at the time. Failures are ignored.
+void remove_leftover_temporaries(const std::filesystem::path& folder,
+                                 std::span<const std::string_view> older_files = {});
 
 /// Appends `line` and a newline to `path` (created when missing) in one write, so that lines from
 /// several writers never interleave. Failures are ignored: for notes nobody depends on.

@@ -176,5 +176,47 @@ TEST_F(HostileContentTest, AFileNamedLikeAnOptionOpensAsThatFile) {
         << read_text(opened_record());
 }
 
+// The page may load only its own files, and images from data: addresses (the clipboard preview).
+// What a script injected into it asks of another origin is refused before any connection is
+// made: each attempt is followed to its end (its error event or its rejected promise) before the
+// server's count is read. Injected inline script and eval do not run.
+TEST_F(HostileContentTest, InjectedScriptCanReachNoOtherOriginAndRunNoScriptOfItsOwn) {
+    LoopbackPage elsewhere;
+    auto outcome = m_session->execute_async(R"(
+        const done = arguments[arguments.length - 1];
+        const url = arguments[0];
+        const settled = (element) => new Promise((resolve) => {
+          element.onload = () => resolve('loaded');
+          element.onerror = () => resolve('failed');
+        });
+        const image = document.createElement('img');
+        image.src = url + 'image.png';
+        const sheet = document.createElement('link');
+        sheet.rel = 'stylesheet';
+        sheet.href = url + 'style.css';
+        const script = document.createElement('script');
+        script.src = url + 'script.js';
+        const preview = document.createElement('img');
+        preview.src = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==';
+        const attempts = [settled(image), settled(sheet), settled(script), settled(preview),
+                          fetch(url + 'data').then(() => 'loaded', () => 'failed')];
+        document.head.append(sheet, script);
+        document.body.append(image, preview);
+        // An inline script runs as it is inserted, if it may run at all.
+        const inline = document.createElement('script');
+        inline.textContent = 'window.__zoraltHostile = 6';
+        document.body.append(inline);
+        let evaluated;
+        try { evaluated = eval('7'); } catch (error) { evaluated = error.name; }
+        Promise.all(attempts).then((results) => done({ results, evaluated }));)",
+                                            Json::array({elsewhere.url()}));
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value()["results"], Json::array({"failed", "failed", "failed", "loaded", "failed"}))
+        << outcome.value().dump();
+    EXPECT_EQ(outcome.value()["evaluated"], "EvalError");
+    EXPECT_EQ(elsewhere.connections(), 0);
+    EXPECT_EQ(hostile_mark(), nullptr);
+}
+
 }  // namespace
 }  // namespace zoralt::testing

@@ -1,12 +1,20 @@
 // The real launcher on a private X server: start-up, the shortcut, second starts, the blur rule
 // and closing by the system.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <sstream>
 
 #include "e2e/desktop_session.h"
 #include "e2e/webdriver_client.h"
+#include "platform/linux/single_instance.h"
 #include "platform/linux/x11_global_shortcut.h"
 #include "support/files.h"
 #include "support/temp_home.h"
@@ -19,6 +27,18 @@ constexpr int kWidth = 680;
 constexpr int kHeight = 450;
 
 std::string read_text(const std::filesystem::path& path) { return read_file(path).value_or(""); }
+
+/// What the launcher wrote to `path`, without the warnings of WebKit's sandboxed helpers (the web
+/// process and the D-Bus proxy, process 2 of their own namespaces): in a session without a D-Bus
+/// bus, as in these tests, they have no bus to reach and say so.
+std::string launcher_errors(const std::filesystem::path& path) {
+    std::istringstream lines(read_text(path));
+    std::string own;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && !line.starts_with("** (WebKitWebProcess:") && !line.starts_with("** (process:2):"))
+            own += line + '\n';
+    return own;
+}
 
 class LauncherTest : public XvfbTest {
 protected:
@@ -94,7 +114,7 @@ TEST_F(LauncherTest, StartsShownCentredAndFocusedAndTheShortcutToggles) {
     EXPECT_TRUE(eventually([&] { return !m_x->is_viewable(window); }));
     ASSERT_TRUE(press("alt+space"));
     EXPECT_TRUE(eventually([&] { return shown_and_focused(window); }));
-    EXPECT_EQ(read_text(stderr_file(0)), "");
+    EXPECT_EQ(launcher_errors(stderr_file(0)), "");
 }
 
 TEST_F(LauncherTest, HoldingTheShortcutTogglesOnce) {
@@ -143,7 +163,7 @@ TEST_F(LauncherTest, ShortcutHeldByAnotherClientFallsBackToAltSpace) {
     write_settings("Control+Shift+K", true);
 
     const auto window = start_launcher();
-    const std::string errors = read_text(stderr_file(0));
+    const std::string errors = launcher_errors(stderr_file(0));
     const std::string expected_start =
         "Failed to register initial shortcut 'Control+Shift+K': Failed to register shortcut 'Control+Shift+K': "
         "HotKey already registered: ";
@@ -281,6 +301,191 @@ TEST_F(LauncherTest, ClosingTheWindowThroughTheWindowManagerEndsTheProgram) {
     EXPECT_EQ(launcher().wait_exit(10s), std::optional<int>(0)) << "launcher:\n"
                                                                 << read_text(stderr_file(0)) << "openbox:\n"
                                                                 << read_text(m_home.home() / "openbox.txt");
+}
+
+// A running launcher that does not answer (here a listener of the test's own that never accepts):
+// the second start says why and ends, rather than running as a second launcher that cannot take
+// the shortcut beside it.
+TEST_F(LauncherTest, ASecondStartThatIsNotAnsweredSaysWhyAndEnds) {
+    const auto path = instance_socket_path();
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    struct stat bound {};
+    ASSERT_EQ(::stat(path.c_str(), &bound), 0);
+
+    ChildProcess second(launcher_command({}), whole_tree(launcher_env(), stderr_file(0)));
+    EXPECT_EQ(second.wait_exit(30s), std::optional<int>(1));
+    EXPECT_EQ(read_text(stderr_file(0)), "Zoralt cannot start: a launcher is already running (" + path.string() +
+                                             ") but did not answer within 5 s\n");
+    EXPECT_FALSE(std::filesystem::exists(ready_file()));
+    EXPECT_FALSE(m_x->find_window("Zoralt", kWidth, kHeight).has_value());
+
+    // It did ask the running one to show itself, and left that one's socket in place.
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    std::string received(4096, '\0');
+    const auto count = ::recv(peer, received.data(), received.size(), 0);
+    received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    const auto frame = parse_instance_message(received);
+    ASSERT_EQ(frame.state, InstanceParse::State::Complete);
+    EXPECT_EQ(frame.message.kind, InstanceMessage::Kind::SecondStart);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, bound.st_ino);
+    ::close(peer);
+    ::close(listener);
+}
+
+// The instance socket's folder must be this user's alone. One that another user made first, that
+// is open to others or that is a link ends the start with the reason, and nothing is made in it.
+// (No display: a start that went on would fail there with another message.)
+TEST(LauncherStart, AnInstanceFolderThatIsNotTheUsersAloneEndsTheStart) {
+    TempHome home;
+    const auto folder = instance_socket_path().parent_path();
+    const auto elsewhere = home.home() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"open to others",
+         [&] {
+             std::filesystem::create_directory(folder);
+             std::filesystem::permissions(folder,
+                                          std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
+         },
+         "the folder " + folder.string() + " is open to other users (mode 0755, not 0700)"},
+        {"a link to a folder of ours",
+         [&] {
+             std::filesystem::create_directory(elsewhere);
+             std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         },
+         folder.string() + " is not a folder"},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's",
+                         [&] {
+                             std::filesystem::create_directory(folder);
+                             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+                             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                         },
+                         "the folder " + folder.string() + " belongs to user 65534, not to this user"});
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
+        test.make();
+        const auto errors = home.home() / "stderr.txt";
+        ChildProcess start(launcher_command({}), whole_tree({{"DISPLAY", ""}}, errors));
+        EXPECT_EQ(start.wait_exit(30s), std::optional<int>(1));
+        EXPECT_EQ(read_text(errors), "Zoralt cannot start: " + test.reason + "\n");
+        const auto inside = std::filesystem::is_symlink(folder) ? elsewhere : folder;
+        EXPECT_TRUE(std::filesystem::is_empty(inside));
+    }
+}
+
+// Without a home (no HOME, no XDG_DATA_HOME, and a user the password database does not know)
+// there is no folder of the user's own: the start says so and ends, and leaves the working
+// folder, which once stood in for it, alone.
+TEST(LauncherStart, WithoutAHomeItSaysWhyAndEnds) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without a password entry";
+    constexpr uid_t kUnknownUser = 54321;
+    ASSERT_EQ(::getpwuid(kUnknownUser), nullptr);
+    TempDir work;
+    std::filesystem::permissions(work.path(), std::filesystem::perms::all);
+    const std::vector<std::string> temporaries = {".zor_clipboard.json.ab.tmp", ".notes.txt.0123456789abcdef.tmp"};
+    for (const auto& name : temporaries) write_text_file(work.path() / name, "not the launcher's");
+
+    const auto errors = work.path() / "stderr.txt";
+    const std::string user = std::to_string(kUnknownUser);
+    ChildProcess start(
+        {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", "sh",
+         "-c", "cd \"$0\" && exec \"$1\"", work.path().string(), launcher_command({}).front()},
+        whole_tree({}, errors));
+    EXPECT_EQ(start.wait_exit(30s), std::optional<int>(1));
+    EXPECT_EQ(read_text(errors),
+              "Zoralt cannot start: there is no home folder to keep its files in: HOME is not set to an absolute "
+              "path, and user 54321 has no home in the password database (set HOME or XDG_DATA_HOME)\n");
+    for (const auto& name : temporaries) EXPECT_TRUE(std::filesystem::exists(work.path() / name)) << name;
+}
+
+// The parent of a process, from /proc; nothing once it has gone.
+std::optional<pid_t> parent_of(pid_t pid) {
+    const auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return std::nullopt;
+    std::istringstream rest(stat->substr(stat->rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The page's web process: the launcher's descendant that WebKit names WebKitWebProcess.
+std::optional<pid_t> web_process_of(pid_t launcher) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (read_file(entry.path() / "comm").value_or("") != "WebKitWebProces\n") continue;
+        const pid_t pid = std::stoi(name);
+        for (auto ancestor = parent_of(pid); ancestor && *ancestor > 1; ancestor = parent_of(*ancestor))
+            if (*ancestor == launcher) return pid;
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path network_of(pid_t pid) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/net", error);
+}
+
+// The page's web process runs in WebKit's bubblewrap sandbox (here seen by its network, which it
+// has none of) where bubblewrap can make its namespaces; where it cannot (here a bubblewrap that
+// always fails, bound over the real one in a mount namespace of the launcher's own) the launcher
+// starts all the same, without the sandbox and without a word.
+TEST_F(LauncherTest, ThePageIsSandboxedWhereBubblewrapWorksAndStartsWithoutItElsewhere) {
+    const bool bubblewrap_works = run_program({"/usr/bin/bwrap", "--ro-bind", "/", "/", "--proc", "/proc", "--dev",
+                                               "/dev", "--unshare-all", "true"})
+                                      .code == 0;
+    const bool own_mounts = run_program({"unshare", "--mount", "true"}).code == 0;
+    const struct {
+        const char* name;
+        bool broken_bubblewrap;
+    } cases[] = {{"bubblewrap as installed", false}, {"bubblewrap that fails", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.broken_bubblewrap && !own_mounts) continue;
+        std::filesystem::remove(ready_file());
+        std::vector<std::string> command = launcher_command({});
+        if (test.broken_bubblewrap)
+            command = {"unshare",
+                       "--mount",
+                       "--propagation",
+                       "private",
+                       "sh",
+                       "-c",
+                       "mount --bind /bin/false /usr/bin/bwrap && exec \"$0\"",
+                       command.front()};
+        const auto errors = stderr_file(static_cast<int>(m_launchers.size()));
+        m_launchers.push_back(std::make_unique<ChildProcess>(command, whole_tree(launcher_env(), errors)));
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready_file()); }, 30s)) << read_text(errors);
+        std::optional<pid_t> web_process;
+        ASSERT_TRUE(eventually([&] { return (web_process = web_process_of(m_launchers.back()->pid())); }));
+        const bool sandboxed = network_of(*web_process) != network_of(::getpid());
+        EXPECT_EQ(sandboxed, bubblewrap_works && !test.broken_bubblewrap);
+        EXPECT_EQ(launcher_errors(errors), "");
+        m_launchers.clear();
+    }
+    if (!own_mounts) GTEST_SKIP() << "no mount namespace of our own here: the failing bubblewrap was not tried";
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -30,18 +33,32 @@ constexpr auto kCommandTimeout = std::chrono::seconds(120);
 // A peer that connects and then says nothing is dropped after this.
 constexpr unsigned kIdlePeerSeconds = 10;
 
+const Answer kNoAnswer{false, "\"The running launcher did not answer\""};
+
 std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// Our own folder: a directory owned by us that nobody else may enter. An existing one that
-// belongs to someone else, or is a link, is never used.
+std::string not_answered(const std::filesystem::path& path) {
+    return "a launcher is already running (" + path.string() + ") but did not answer within " +
+           std::to_string(kHandoverTimeout.count()) + " s";
+}
+
+// Our own folder: a directory owned by us that nobody else may enter. One that belongs to someone
+// else, is a link, or has been opened to others is never used (nor repaired): whoever could enter
+// it may have left a socket of their own there.
 Status ensure_private_folder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text("mkdir " + folder.string()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(errno_text("cannot create the folder " + folder.string()));
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) return fail(errno_text("lstat " + folder.string()));
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return fail(folder.string() + " is not a folder of this user");
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        return fail(errno_text("chmod " + folder.string()));
+    if (::lstat(folder.c_str(), &info) != 0) return fail(errno_text("cannot read the folder " + folder.string()));
+    if (!S_ISDIR(info.st_mode)) return fail(folder.string() + " is not a folder");
+    if (info.st_uid != ::geteuid())
+        return fail("the folder " + folder.string() + " belongs to user " + std::to_string(info.st_uid) +
+                    ", not to this user");
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return fail("the folder " + folder.string() + " is open to other users (mode " + mode + ", not 0700)");
+    }
     return ok_status();
 }
 
@@ -61,8 +78,15 @@ bool peer_is_same_user(int fd) {
     return credentials.uid == ::geteuid();
 }
 
-// Connects without blocking forever; answers the fd, or -1 with errno set.
-int connect_to(const std::filesystem::path& path) {
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+// Connects, waiting until `deadline` at most: a launcher that has stopped accepting lets its
+// backlog fill, and a plain connect would then wait for it for ever. Answers the fd, or -1 with
+// errno set (EAGAIN when the deadline passed).
+int connect_to(const std::filesystem::path& path, Clock::time_point deadline) {
     const auto address = socket_address(path);
     if (!address) {
         errno = ENAMETOOLONG;
@@ -70,19 +94,21 @@ int connect_to(const std::filesystem::path& path) {
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    const int wait_ms = std::max(remaining_ms(deadline), 1);
+    const timeval wait{wait_ms / 1000, (wait_ms % 1000) * 1000};
+    (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         const int saved = errno;
         ::close(fd);
-        errno = saved;
+        errno = saved == EINPROGRESS ? EAGAIN : saved;
         return -1;
     }
     return fd;
 }
 
-int remaining_ms(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left);
-}
+// Whether a failed connect shows that no launcher listens there (no socket, one left behind, or a
+// path nothing could listen on), as opposed to a listener that did not let us in in time.
+bool nobody_listens(int error) { return error != EAGAIN && error != EWOULDBLOCK && error != EINTR; }
 
 bool write_all(int fd, std::string_view data, Clock::time_point deadline) {
     while (!data.empty()) {
@@ -123,9 +149,8 @@ std::optional<InstanceMessage> read_message(int fd, Clock::time_point deadline) 
     }
 }
 
-// One request over a fresh connection; nothing when the exchange breaks.
-std::optional<InstanceMessage> exchange(int fd, const InstanceMessage& request, Clock::duration timeout) {
-    const auto deadline = Clock::now() + timeout;
+// One request over a fresh connection; nothing when the exchange breaks or the deadline passes.
+std::optional<InstanceMessage> exchange(int fd, const InstanceMessage& request, Clock::time_point deadline) {
     if (!write_all(fd, encode_instance_message(request), deadline)) return std::nullopt;
     auto reply = read_message(fd, deadline);
     if (!reply || reply->kind != InstanceMessage::Kind::Reply) return std::nullopt;
@@ -201,9 +226,11 @@ std::optional<Answer> parse_reply_body(std::string_view body) {
 
 std::filesystem::path instance_socket_path() {
     const std::string folder_name(kPackage.identifier);
+    // Only a runtime folder of our own: one inherited from another user (su without a login
+    // shell keeps the variable) is theirs to manage, and their launcher's folder may be in it.
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
         struct stat info {};
-        if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
+        if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
             return std::filesystem::path(runtime) / folder_name / "instance.sock";
     }
     return std::filesystem::path("/tmp") / (folder_name + "-" + std::to_string(::geteuid())) / "instance.sock";
@@ -318,39 +345,43 @@ SingleInstance::SingleInstance(std::filesystem::path socket_path, std::string_vi
     }
     const auto address = socket_address(m_path);
     if (!address) {
-        m_problem = "socket path too long: " + m_path.string();
+        m_problem = "the path of the instance socket is too long: " + m_path.string();
         return;
     }
     // Two attempts: another start may bind between our failed connect and our bind.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = connect_to(m_path);
+        const auto deadline = Clock::now() + kHandoverTimeout;
+        const int fd = connect_to(m_path, deadline);
         if (fd >= 0) {
             if (!peer_is_same_user(fd)) {
                 ::close(fd);
-                m_problem = "the instance socket belongs to another user";
+                m_problem = "the instance socket " + m_path.string() + " belongs to another user";
                 return;
             }
-            const auto reply =
-                exchange(fd, {InstanceMessage::Kind::SecondStart, std::string(handover)}, kHandoverTimeout);
+            const auto reply = exchange(fd, {InstanceMessage::Kind::SecondStart, std::string(handover)}, deadline);
             ::close(fd);
             if (reply) {
                 m_outcome = Outcome::HandedOver;
             } else {
-                m_problem = "the running instance did not answer";
+                m_problem = not_answered(m_path);
             }
+            return;
+        }
+        if (!nobody_listens(errno)) {
+            m_problem = not_answered(m_path);
             return;
         }
         if (errno == ECONNREFUSED) {
             // A socket file without a listener: left behind by an instance that did not exit cleanly.
             ::unlink(m_path.c_str());
         } else if (errno != ENOENT) {
-            m_problem = errno_text("connect " + m_path.string());
+            m_problem = errno_text("cannot connect to " + m_path.string());
             return;
         }
 
         const int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (listen_fd < 0) {
-            m_problem = errno_text("socket");
+            m_problem = errno_text("cannot make the instance socket");
             return;
         }
         if (::bind(listen_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
@@ -358,13 +389,13 @@ SingleInstance::SingleInstance(std::filesystem::path socket_path, std::string_vi
             ::close(listen_fd);
             if (saved == EADDRINUSE) continue;
             errno = saved;
-            m_problem = errno_text("bind " + m_path.string());
+            m_problem = errno_text("cannot bind " + m_path.string());
             return;
         }
         // The folder already keeps others out; the file's own mode says the same.
         (void)::chmod(m_path.c_str(), 0600);
         if (::listen(listen_fd, 16) != 0) {
-            m_problem = errno_text("listen");
+            m_problem = errno_text("cannot listen on " + m_path.string());
             ::close(listen_fd);
             ::unlink(m_path.c_str());
             return;
@@ -373,7 +404,7 @@ SingleInstance::SingleInstance(std::filesystem::path socket_path, std::string_vi
         m_outcome = Outcome::First;
         return;
     }
-    m_problem = "another start took the instance socket at the same time";
+    m_problem = "another start took the instance socket " + m_path.string() + " at the same time";
 }
 
 SingleInstance::~SingleInstance() { close(); }
@@ -395,18 +426,20 @@ void SingleInstance::close() {
 }
 
 std::optional<Answer> forward_command_to_launcher(std::string_view command, std::string_view args_text) {
-    const int fd = connect_to(instance_socket_path());
-    if (fd < 0) return std::nullopt;
+    const auto path = instance_socket_path();
+    const int fd = connect_to(path, Clock::now() + kHandoverTimeout);
+    // A launcher that is there but does not let us in must not find its command run beside it.
+    if (fd < 0) return nobody_listens(errno) ? std::nullopt : std::optional(kNoAnswer);
     if (!peer_is_same_user(fd)) {
         ::close(fd);
         return std::nullopt;
     }
-    const auto reply =
-        exchange(fd, {InstanceMessage::Kind::Command, command_body(command, args_text)}, kCommandTimeout);
+    const auto reply = exchange(fd, {InstanceMessage::Kind::Command, command_body(command, args_text)},
+                                Clock::now() + kCommandTimeout);
     ::close(fd);
     if (reply)
         if (auto answer = parse_reply_body(reply->body)) return answer;
-    return Answer{false, "\"The running launcher did not answer\""};
+    return kNoAnswer;
 }
 
 }  // namespace zoralt

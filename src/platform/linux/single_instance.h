@@ -32,7 +32,7 @@ struct InstanceMessage {
 
 /// Frames larger than this are refused: nothing legitimate comes near it, and a peer must not
 /// make us buffer without end.
-inline constexpr std::size_t kMaxInstanceMessage = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxInstanceMessage = std::size_t{16} * 1024 * 1024;
 
 std::string encode_instance_message(const InstanceMessage& message);
 
@@ -59,7 +59,8 @@ std::string reply_body(const Answer& answer);
 std::optional<Answer> parse_reply_body(std::string_view body);
 
 /// The socket's path: "$XDG_RUNTIME_DIR/app.kelvane.zoralt/instance.sock", or, without a usable
-/// runtime folder, "/tmp/app.kelvane.zoralt-{uid}/instance.sock". Does not create anything.
+/// runtime folder (an absolute path to a folder of this user), "/tmp/app.kelvane.zoralt-{uid}/
+/// instance.sock". Does not create anything. The launcher and zoralt-call both find it here.
 std::filesystem::path instance_socket_path();
 
 class SingleInstance {
@@ -74,18 +75,22 @@ public:
     enum class Outcome {
         First,       // this start listens; later starts reach it
         HandedOver,  // a running instance took the hand-over; this start should end with 0
-        Alone,       // no instance answered and this one could not listen; carry on without it
+        // Neither: the folder is not ours alone, the socket cannot be made, or an instance is
+        // there but did not answer in time. The start must end: it cannot tell whether another
+        // launcher runs, and two would overwrite each other's files.
+        Failed,
     };
 
-    /// Connects to a running instance and hands it `handover`; when none listens (no socket,
-    /// or a stale one, which is removed) binds the socket itself, 0600 in a 0700 folder.
+    /// Connects to a running instance and hands it `handover`, waiting 5 s at most; when none
+    /// listens (no socket, or a stale one, which is removed) binds the socket itself, 0600 in a
+    /// folder that it creates 0700 and that must be this user's and closed to others.
     SingleInstance(std::filesystem::path socket_path, std::string_view handover);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     Outcome outcome() const { return m_outcome; }
-    /// Why this start is Alone, for diagnostics.
+    /// Why this start Failed, in one line for the user.
     const std::string& problem() const { return m_problem; }
 
     /// Starts serving peers from the GLib default main context. Only for the First outcome.
@@ -98,15 +103,16 @@ private:
     struct Server;
 
     std::filesystem::path m_path;
-    Outcome m_outcome = Outcome::Alone;
+    Outcome m_outcome = Outcome::Failed;
     std::string m_problem;
     int m_listen_fd = -1;
     std::unique_ptr<Server> m_server;
 };
 
 /// Hands one command to a running launcher of this user and waits for its answer. Nothing when
-/// no launcher listens (the caller may then run it itself); once the command has been handed
-/// over, a broken exchange is answered with an error text, so the command never runs twice.
+/// no launcher listens (the caller may then run it itself). A launcher that is there but does not
+/// let us in within 5 s, or breaks the exchange once it has the command, is answered with an error
+/// text: the command never runs twice, nor beside a live launcher.
 std::optional<Answer> forward_command_to_launcher(std::string_view command, std::string_view args_text);
 
 }  // namespace zoralt

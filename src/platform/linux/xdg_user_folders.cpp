@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "app/package_info.h"
 #include "support/files.h"
@@ -70,6 +71,12 @@ std::optional<std::filesystem::path> XdgUserFolders::data_folder() const {
     if (auto data = absolute_env("XDG_DATA_HOME")) return *data / kPackage.identifier;
     if (auto home = home_folder()) return *home / ".local/share" / kPackage.identifier;
     return std::nullopt;
+}
+
+Result<std::filesystem::path> resolve_data_folder() {
+    if (auto folder = XdgUserFolders().data_folder()) return *folder;
+    return fail("there is no home folder to keep its files in: HOME is not set to an absolute path, and user " +
+                std::to_string(::getuid()) + " has no home in the password database (set HOME or XDG_DATA_HOME)");
 }
 
 std::vector<std::optional<std::filesystem::path>> xdg_user_folders(

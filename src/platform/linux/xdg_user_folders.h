@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/user_folders.h"
+#include "support/result.h"
 
 namespace zoralt {
 
@@ -25,6 +26,10 @@ public:
 
 /// The home folder: $HOME, else the password database; nothing when neither knows.
 std::optional<std::filesystem::path> home_folder();
+
+/// The data folder as XdgUserFolders::data_folder() finds it, or why there is none, in one line
+/// for the user. The programs end at start-up on the latter: no other folder is the user's own.
+Result<std::filesystem::path> resolve_data_folder();
 
 /// $XDG_CONFIG_HOME when absolute, else ~/.config; nothing without a home folder.
 std::optional<std::filesystem::path> config_home();
