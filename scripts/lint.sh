@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The static checks: the C++ sources formatted as .clang-format says, the portable core through
-# clang-tidy with the checks in .clang-tidy, and the page through its linter (ESLint). Fails on
-# any finding.
+# The static checks: the C++ sources formatted as .clang-format says, the portable core (the
+# zoralt_core library) through clang-tidy with the checks in .clang-tidy, and the page through its
+# linter (ESLint). Fails on any finding.
 #
 #   scripts/lint.sh [format|page|tidy]...      default: all three
 #
@@ -32,15 +32,27 @@ for step in "${steps[@]}"; do
       echo "== lint: clang-tidy (the portable core)"
       CC=clang CXX=clang++ cmake -G Ninja -S "$root" -B "$root/build-lint" -DZORALT_PCH=OFF \
         -DZORALT_BUILD_TESTS=OFF -DZORALT_BUILD_BENCH=OFF >/dev/null
-      # Everything but the platforms and the desktop host's start-up.
-      mapfile -t sources < <(git ls-files -- 'src/support/*.cpp' 'src/app/*.cpp' 'src/commands/*.cpp' \
-        'src/services/*.cpp' | grep -v -e '^src/app/launcher.cpp' -e '^src/app/main.cpp')
+      # The core library's own sources, as CMakeLists.txt lists them.
+      mapfile -t sources < <(sed -n '/^add_library(zoralt_core STATIC/,/^)/p' CMakeLists.txt | grep -o 'src/[^ ]*\.cpp')
       log="$root/build-lint/clang-tidy.log"
+      # A file whose whole preprocessed text, compile flags, checks and clang-tidy are the same as
+      # in a run that passed cannot fail now: those are skipped (cache in $tidy_cache).
+      tidy_cache="${XDG_CACHE_HOME:-$HOME/.cache}/zoralt/clang-tidy"
+      mkdir -p "$tidy_cache"
+      mapfile -t keyed < <(python3 "$root/scripts/tidy_keys.py" "$root/build-lint/compile_commands.json" \
+        "$root/.clang-tidy" "${sources[@]}")
+      pending=()
+      for line in "${keyed[@]}"; do
+        [[ -e "$tidy_cache/${line%% *}" ]] || pending+=("${line#* }")
+      done
+      echo "lint: clang-tidy over ${#pending[@]} of ${#sources[@]} files (the rest passed before as they are)"
       # One process per file, as many at once as there are cores.
-      if ! printf '%s\n' "${sources[@]}" |
+      if ((${#pending[@]})) && ! printf '%s\n' "${pending[@]}" |
         xargs -P "$jobs" -n 1 clang-tidy -p "$root/build-lint" --quiet --warnings-as-errors='*' >"$log" 2>&1; then
         grep -E -A3 'warning:|error:' "$log" | head -200
         failed+=("clang-tidy (the whole log: $log)")
+      else
+        for line in "${keyed[@]}"; do : >"$tidy_cache/${line%% *}"; done
       fi
       ;;
     *) echo "lint: unknown step $step" >&2; exit 2 ;;

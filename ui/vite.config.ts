@@ -18,7 +18,9 @@ export default defineConfig({
     target: 'es2022',
   },
   test: {
-    environment: 'happy-dom',
+    // Pure modules are tested in Node; the tests that draw, or need the page's globals, say
+    // `// @vitest-environment happy-dom` at their top (a DOM for every file took most of the run).
+    environment: 'node',
     include: ['src/**/*.test.ts'],
   },
 });

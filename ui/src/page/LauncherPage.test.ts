@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The whole page over a faked bridge: keys pressed in the search field, commands answered the way
 // the native side answers them.
 import { h, render } from 'preact';

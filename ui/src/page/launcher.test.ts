@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ClipboardItem, ProcessInfo, SearchResult, SnippetItem } from '../backend';
 import { handleKey } from './keyboard';
