@@ -14,11 +14,13 @@
 #include <random>
 
 #include "platform/linux/single_instance.h"
+#include "support/stale_listener.h"
 #include "support/temp_home.h"
 
 namespace zoralt {
 namespace {
 
+using testing::StaleListener;
 using testing::TempHome;
 using Kind = InstanceMessage::Kind;
 using State = InstanceParse::State;
@@ -246,17 +248,10 @@ TEST(InstanceSocket, AnotherUsersProgramIsRefusedEvenWhenTheFolderIsOpen) {
 TEST(InstanceSocket, ALauncherThatLetsNobodyInIsNeitherWaitedForNorRunBeside) {
     TempHome home;
     const auto path = instance_socket_path();
-    std::filesystem::create_directories(path.parent_path());
-    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
+    StaleListener listener(path, 0);
     // With a backlog of 0 one connection fits in the queue; it takes the place.
-    const int queued = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int queued = listener.occupy_a_place();
+    ASSERT_GE(queued, 0);
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
@@ -274,7 +269,6 @@ TEST(InstanceSocket, ALauncherThatLetsNobodyInIsNeitherWaitedForNorRunBeside) {
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the socket of the running launcher was replaced";
     ::close(queued);
-    ::close(listener);
 }
 
 }  // namespace

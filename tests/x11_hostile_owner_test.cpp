@@ -526,13 +526,15 @@ TEST_F(HostileOwnerTest, ACopyWhoseOwnerFailsItsFirstReadIsRecordedAtALaterCycle
     };
     const Case cases[] = {
         {"never answers its first TARGETS", first_time("TARGETS", hang, usual)},
-        {"answers its first TARGETS after more than the reader waits", first_time(
-                                                                           "TARGETS",
-                                                                           [usual](Owner& o, auto& r) {
-                                                                               std::this_thread::sleep_for(600ms);
-                                                                               usual(o, r);
-                                                                           },
-                                                                           usual)},
+        // Three times the reader's 500 ms, so that a reader held up on a busy machine has still given
+        // up by the time the answer comes.
+        {"answers its first TARGETS long after the reader gave up", first_time(
+                                                                        "TARGETS",
+                                                                        [usual](Owner& o, auto& r) {
+                                                                            std::this_thread::sleep_for(1500ms);
+                                                                            usual(o, r);
+                                                                        },
+                                                                        usual)},
         {"never answers its first request for the text", first_time("UTF8_STRING", hang, usual)},
         {"refuses the text once", first_time(
                                       "UTF8_STRING", [](Owner& o, auto& r) { o.reply(r, None); }, usual)},

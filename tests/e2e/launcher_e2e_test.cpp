@@ -17,6 +17,7 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/x11_global_shortcut.h"
 #include "support/files.h"
+#include "support/stale_listener.h"
 #include "support/temp_home.h"
 #include "support/xvfb.h"
 
@@ -308,14 +309,7 @@ TEST_F(LauncherTest, ClosingTheWindowThroughTheWindowManagerEndsTheProgram) {
 // the shortcut beside it.
 TEST_F(LauncherTest, ASecondStartThatIsNotAnsweredSaysWhyAndEnds) {
     const auto path = instance_socket_path();
-    std::filesystem::create_directories(path.parent_path());
-    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 16), 0);
+    StaleListener listener(path, 16);
     struct stat bound {};
     ASSERT_EQ(::stat(path.c_str(), &bound), 0);
 
@@ -327,7 +321,7 @@ TEST_F(LauncherTest, ASecondStartThatIsNotAnsweredSaysWhyAndEnds) {
     EXPECT_FALSE(m_x->find_window("Zoralt", kWidth, kHeight).has_value());
 
     // It did ask the running one to show itself, and left that one's socket in place.
-    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int peer = listener.accept_one();
     ASSERT_GE(peer, 0);
     std::string received(4096, '\0');
     const auto count = ::recv(peer, received.data(), received.size(), 0);
@@ -339,7 +333,6 @@ TEST_F(LauncherTest, ASecondStartThatIsNotAnsweredSaysWhyAndEnds) {
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, bound.st_ino);
     ::close(peer);
-    ::close(listener);
 }
 
 // The instance socket's folder must be this user's alone. One that another user made first, that

@@ -14,7 +14,7 @@ const closeTo = (actual: number[], exact: number[]): void => {
 };
 
 // References by another route than the parser's hue sectors: the piecewise-linear formulas of the
-// CSS colour specification, in floating point. h in degrees, the rest in percents.
+// CSS colour formulas, in floating point. h in degrees, the rest in percents.
 function hslReference(h: number, s: number, l: number): number[] {
   const a = (s / 100) * Math.min(l / 100, 1 - l / 100);
   const channel = (n: number): number => {
