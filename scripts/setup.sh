@@ -26,6 +26,8 @@ test_packages=(
   # the sanitizer tree and fuzzing: clang with its libFuzzer and sanitizer runtimes, its linker,
   # and its format and lint tools
   clang libclang-rt-14-dev lld clang-format clang-tidy
+  # the compiler cache that spares the test command what did not change since its last run
+  ccache
 )
 
 apt_packages=("${run_packages[@]}")
