@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Zoralt needs on Debian 12: to build and run it, and with --test also to test it.
+# Installs what Zoralt needs on Debian 12: to build and run it; with --test also to test it, and
+# with --windows to cross-build it for Windows and test that build under Wine (scripts/windows.sh).
 # Idempotent: packages already present are not touched, so a second run costs a second or two.
 # Run as root.
 set -euo pipefail
@@ -30,8 +31,24 @@ test_packages=(
   ccache
 )
 
+# What the Windows build needs (scripts/windows.sh: setup.sh --windows): the mingw-w64 cross
+# compiler with POSIX threads, static zlib for Windows, the assembler of libjpeg-turbo's SIMD code,
+# the tools that unpack Debian's source packages of the other libraries, GoogleTest's sources, and
+# Wine to run the tests (tini reaps what Wine leaves behind).
+windows_packages=(
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nasm dpkg-dev
+  libgtest-dev libgmock-dev
+  wine64 xvfb tini
+)
+
 apt_packages=("${run_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then apt_packages+=("${test_packages[@]}"); fi
+for option in "$@"; do
+  case "$option" in
+    --test) apt_packages+=("${test_packages[@]}") ;;
+    --windows) apt_packages+=("${windows_packages[@]}") ;;
+    *) echo "usage: setup.sh [--test] [--windows]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${apt_packages[@]}"; do

@@ -1,0 +1,22 @@
+// The user's folders on Windows: the shell's known folders.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/user_folders.h"
+
+namespace zoralt {
+
+class KnownFolders : public UserFolders {
+public:
+    /// RoamingAppData (%APPDATA%) joined with the package identifier.
+    std::optional<std::filesystem::path> data_folder() const override;
+
+    /// Desktop, Downloads, Documents, Pictures and Videos as the shell knows them now (a user who
+    /// moved Documents to another drive gets that drive).
+    std::vector<std::filesystem::path> search_roots() const override;
+};
+
+}  // namespace zoralt

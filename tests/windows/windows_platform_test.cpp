@@ -1,0 +1,192 @@
+// The Win32 platform layer with the real calls, run under Wine in a private prefix
+// (scripts/windows.sh): known folders, the autostart values in the registry, the process snapshot
+// and the random source.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/secure_random.h"
+#include "platform/windows/autostart_values.h"
+#include "platform/windows/known_folders.h"
+#include "platform/windows/registry_autostart.h"
+#include "platform/windows/toolhelp_process_table.h"
+#include "platform/windows/win32_text.h"
+
+namespace zoralt {
+namespace {
+
+std::wstring environment(const wchar_t* name) {
+    std::array<wchar_t, 32768> value{};
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    return {value.data(), length};
+}
+
+TEST(KnownFolders, TheDataFolderIsInRoamingAppDataAndTheRootsHoldFilesWithAnyName) {
+    const KnownFolders folders;
+    const auto data = folders.data_folder();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->filename(), std::filesystem::path(L"app.kelvane.zoralt"));
+    EXPECT_EQ(data->parent_path(), std::filesystem::path(environment(L"APPDATA")));
+
+    const auto roots = folders.search_roots();
+    ASSERT_EQ(roots.size(), 5u);
+    std::vector<std::wstring> names;
+    for (const auto& root : roots) names.push_back(root.filename().wstring());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Desktop", L"Downloads", L"Documents", L"Pictures", L"Videos"}));
+    // A name outside the ANSI code page round-trips through a path made from UTF-8.
+    std::filesystem::create_directories(roots[2]);
+    const auto file = roots[2] / path_from_utf8("Überblick 東京 \xF0\x9F\x9A\x80.txt");
+    std::ofstream(file) << "x";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(from_wide(file.filename().wstring()), "Überblick 東京 \xF0\x9F\x9A\x80.txt");
+    std::filesystem::remove(file);
+}
+
+// Reads a value under HKEY_CURRENT_USER as raw bytes; nothing when absent.
+std::optional<std::vector<std::byte>> registry_value(std::string_view key, DWORD expected_type) {
+    DWORD type = 0;
+    DWORD size = 0;
+    const std::wstring path = to_wide(key);
+    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), L"Zoralt", RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<std::byte> value(size);
+    RegGetValueW(HKEY_CURRENT_USER, path.c_str(), L"Zoralt", RRF_RT_ANY | RRF_NOEXPAND, &type, value.data(), &size);
+    EXPECT_EQ(type, expected_type);
+    value.resize(size);
+    return value;
+}
+
+void write_approval(std::vector<std::byte> value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, to_wide(kStartupApprovedKey).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Zoralt", 0, REG_BINARY, reinterpret_cast<const BYTE*>(value.data()),
+                   static_cast<DWORD>(value.size()));
+    RegCloseKey(key);
+}
+
+TEST(RegistryAutostart, WritesTheRunValueAndFollowsTheStartupManagersSwitch) {
+    const std::filesystem::path executable = L"C:\\Program Files\\Zoralt \u00c4\\zoralt.exe";
+    RegistryAutostart autostart(executable);
+    autostart.disable().ok();  // whatever an earlier run left
+
+    EXPECT_EQ(autostart.is_enabled(), false);
+    ASSERT_TRUE(autostart.enable().ok());
+    EXPECT_EQ(autostart.is_enabled(), true);
+    const auto run = registry_value(kRunKey, REG_SZ);
+    ASSERT_TRUE(run);
+    const std::wstring command(reinterpret_cast<const wchar_t*>(run->data()), run->size() / sizeof(wchar_t) - 1);
+    EXPECT_EQ(from_wide(command), "\"C:\\Program Files\\Zoralt Ä\\zoralt.exe\" --autostart");
+
+    // The user switches the entry off in the start-up manager, which writes the time there.
+    const std::vector<std::byte> switched_off = {std::byte{3},
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 std::byte{0x10},
+                                                 std::byte{0x4F},
+                                                 std::byte{0x2B},
+                                                 std::byte{0x91},
+                                                 std::byte{0x5A},
+                                                 std::byte{0x6C},
+                                                 std::byte{0xDA},
+                                                 std::byte{0x01}};
+    write_approval(switched_off);
+    EXPECT_EQ(autostart.is_enabled(), false);
+    // Enabling again (as every start does when the settings say so) switches it back on.
+    ASSERT_TRUE(autostart.enable().ok());
+    EXPECT_EQ(autostart.is_enabled(), true);
+    const auto allowed = startup_approved_allowed();
+    EXPECT_EQ(registry_value(kStartupApprovedKey, REG_BINARY), std::vector<std::byte>(allowed.begin(), allowed.end()));
+
+    ASSERT_TRUE(autostart.disable().ok());
+    EXPECT_EQ(autostart.is_enabled(), false);
+    EXPECT_TRUE(registry_value(kStartupApprovedKey, REG_BINARY)) << "the approval value stays";
+    const auto again = autostart.disable();
+    EXPECT_FALSE(again.ok()) << "removing an absent value is the system's failure";
+}
+
+// A process of the test's own: this program again, running only the probe below.
+struct Probe {
+    PROCESS_INFORMATION info{};
+    Probe() {
+        std::array<wchar_t, MAX_PATH> self{};
+        GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        std::wstring command = L"\"" + std::wstring(self.data()) + L"\" --gtest_filter=WindowsProbe.WaitsToBeEnded";
+        SetEnvironmentVariableW(L"ZORALT_WINDOWS_PROBE", L"1");
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        const BOOL started =
+            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+        SetEnvironmentVariableW(L"ZORALT_WINDOWS_PROBE", nullptr);
+        EXPECT_TRUE(started);
+    }
+    ~Probe() {
+        if (info.hProcess == nullptr) return;
+        TerminateProcess(info.hProcess, 0);
+        WaitForSingleObject(info.hProcess, 10000);
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+    }
+};
+
+TEST(WindowsProbe, WaitsToBeEnded) {
+    if (environment(L"ZORALT_WINDOWS_PROBE") != L"1") GTEST_SKIP() << "runs only as the process tests' probe";
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+TEST(ToolhelpProcessTable, ListsAProcessWithItsNameAndMemoryAndEndsIt) {
+    Probe probe;
+    ASSERT_NE(probe.info.hProcess, nullptr);
+    ToolhelpProcessTable table;
+    const auto processes = table.list_processes();
+    const auto found = std::find_if(processes.begin(), processes.end(),
+                                    [&](const ProcessEntry& entry) { return entry.pid == probe.info.dwProcessId; });
+    ASSERT_NE(found, processes.end());
+    EXPECT_EQ(found->name, "windows_platform_test.exe");
+    EXPECT_GT(found->memory_bytes, 0u);
+    EXPECT_FALSE(found->system);
+
+    const auto killed = table.kill(probe.info.dwProcessId);
+    ASSERT_TRUE(killed.ok()) << killed.error();
+    EXPECT_EQ(killed.value(), KillOutcome::signalled);
+    ASSERT_EQ(WaitForSingleObject(probe.info.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(probe.info.hProcess, &code);
+    EXPECT_EQ(code, 1u);
+    // Ended but still held by the test's handle, so its id cannot name another process yet.
+    const auto again = table.kill(probe.info.dwProcessId);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again.value(), KillOutcome::already_gone);
+}
+
+TEST(SecureRandom, FillsEveryByte) {
+    // Where ProcessPrng is missing (Wine) the fallback fills the buffer; two draws of 64 bytes
+    // never agree, and no byte position stays zero in all of eight draws by chance (2^-64).
+    std::array<std::byte, 64> first{};
+    std::array<std::byte, 64> second{};
+    fill_secure_random(first);
+    fill_secure_random(second);
+    EXPECT_NE(first, second);
+    std::array<std::byte, 64> seen{};
+    for (int draw = 0; draw < 8; ++draw) {
+        std::array<std::byte, 64> bytes{};
+        fill_secure_random(bytes);
+        for (size_t i = 0; i < bytes.size(); ++i) seen[i] |= bytes[i];
+    }
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](std::byte b) { return b == std::byte{0}; }));
+}
+
+}  // namespace
+}  // namespace zoralt
