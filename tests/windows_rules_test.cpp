@@ -1,10 +1,11 @@
-// The values Windows keeps for a program started at login, as the registry facility writes and
-// judges them.
+// Windows rules that are plain text and bytes: the command lines programs are started with, and
+// the values Windows keeps for a program started at login.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/windows/autostart_values.h"
+#include "platform/windows/command_line.h"
 
 namespace zoralt {
 namespace {
@@ -13,6 +14,23 @@ std::vector<std::byte> bytes(std::initializer_list<int> values) {
     std::vector<std::byte> out;
     for (int v : values) out.push_back(static_cast<std::byte>(v));
     return out;
+}
+
+TEST(WindowsCommandLine, QuotesOnlyWhatTheSplitWouldOtherwiseChange) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/F", "/F"},
+        {"notepad.exe", "notepad.exe"},
+        {"", "\"\""},
+        {"two words", "\"two words\""},
+        {"tab\there", "\"tab\there\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"C:\\a b\\", "\"C:\\a b\\\\\""},  // a trailing backslash before the closing quote is doubled
+        {"C:\\folder\\", "C:\\folder\\"},  // unquoted, backslashes stay as they are
+        {"a\\\"b", "\"a\\\\\\\"b\""},      // a backslash before a quote: both escaped
+        {"/select,\"C:\\x\"", "\"/select,\\\"C:\\x\\\"\""},
+    };
+    for (const auto& [argument, quoted] : cases) EXPECT_EQ(quote_windows_argument(argument), quoted) << argument;
+    EXPECT_EQ(windows_command_line("taskkill", {"/F", "/IM", "my app.exe"}), "taskkill /F /IM \"my app.exe\"");
 }
 
 TEST(AutostartValues, TheCommandLineQuotesThePath) {

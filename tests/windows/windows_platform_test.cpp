@@ -3,6 +3,8 @@
 // and the random source.
 #include <gtest/gtest.h>
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
@@ -15,9 +17,11 @@
 
 #include "platform/secure_random.h"
 #include "platform/windows/autostart_values.h"
+#include "platform/windows/command_line.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/registry_autostart.h"
 #include "platform/windows/toolhelp_process_table.h"
+#include "platform/windows/win32_program_starter.h"
 #include "platform/windows/win32_text.h"
 
 namespace zoralt {
@@ -115,6 +119,72 @@ TEST(RegistryAutostart, WritesTheRunValueAndFollowsTheStartupManagersSwitch) {
     EXPECT_TRUE(registry_value(kStartupApprovedKey, REG_BINARY)) << "the approval value stays";
     const auto again = autostart.disable();
     EXPECT_FALSE(again.ok()) << "removing an absent value is the system's failure";
+}
+
+TEST(WindowsCommandLine, EveryArgumentArrivesAsWritten) {
+    const std::vector<std::string> arguments = {"",          "plain",           "two words",  "say \"hi\"",
+                                                "C:\\a b\\", "back\\\\\"slash", "Ärger 東京", "tab\tand\nline"};
+    const std::wstring line = to_wide(windows_command_line("program", arguments));
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(split, nullptr);
+    std::vector<std::string> got;
+    for (int i = 1; i < count; ++i) got.push_back(from_wide(split[i]));
+    LocalFree(split);
+    EXPECT_EQ(got, arguments);
+}
+
+// This program's own path.
+std::filesystem::path self_path() {
+    std::array<wchar_t, MAX_PATH> self{};
+    const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    return std::filesystem::path(std::wstring(self.data(), length));
+}
+
+TEST(Win32ProgramStarter, RunsAProgramToItsEndWithItsOutputAndExitCode) {
+    Win32ProgramStarter starter;
+    const auto echoed = starter.run({"cmd", {"/c", "echo hello& exit 3"}}, std::chrono::seconds(20));
+    ASSERT_TRUE(echoed.ok()) << echoed.error();
+    EXPECT_EQ(echoed->exit_code, 3);
+    EXPECT_EQ(echoed->output, "hello\r\n");
+
+    const auto missing = starter.run({"zoralt-no-such-program", {}}, std::chrono::seconds(5));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), win32_error_text(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(starter.start({"zoralt-no-such-program", {}}).ok());
+}
+
+TEST(Win32ProgramStarter, EndsAProgramThatOutlivesTheLimit) {
+    SetEnvironmentVariableW(L"ZORALT_WINDOWS_PROBE", L"1");
+    Win32ProgramStarter starter;
+    const auto outcome = starter.run({from_wide(self_path().native()), {"--gtest_filter=WindowsProbe.WaitsToBeEnded"}},
+                                     std::chrono::milliseconds(300));
+    SetEnvironmentVariableW(L"ZORALT_WINDOWS_PROBE", nullptr);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "it did not end within 300 ms");
+}
+
+TEST(Win32ProgramStarter, FindsTheSystemsToolsButNotAFileInTheCurrentFolder) {
+    const auto cmd = find_windows_program("cmd");
+    ASSERT_TRUE(cmd);
+    EXPECT_TRUE(std::filesystem::equivalent(cmd->parent_path(),
+                                            std::filesystem::path(environment(L"SystemRoot")) / L"system32"));
+
+    // A program of the same name as a tool, planted in the current folder, is never taken; the
+    // same file in a folder of PATH is.
+    const auto folder = std::filesystem::temp_directory_path() / L"zoralt-planted";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(*cmd, folder / L"zoralt-planted-tool.exe",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto old_folder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    EXPECT_FALSE(find_windows_program("zoralt-planted-tool"));
+    const std::wstring old_path = environment(L"PATH");
+    SetEnvironmentVariableW(L"PATH", (old_path + L";" + folder.wstring()).c_str());
+    EXPECT_EQ(find_windows_program("zoralt-planted-tool"), folder / L"zoralt-planted-tool.exe");
+    SetEnvironmentVariableW(L"PATH", old_path.c_str());
+    std::filesystem::current_path(old_folder);
+    std::filesystem::remove_all(folder);
 }
 
 // A process of the test's own: this program again, running only the probe below.
