@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 #include "platform/secure_random.h"
 #include "platform/windows/autostart_values.h"
 #include "platform/windows/command_line.h"
+#include "platform/windows/file_save_dialog.h"
 #include "platform/windows/known_folders.h"
+#include "platform/windows/recycle_bin.h"
 #include "platform/windows/registry_autostart.h"
 #include "platform/windows/toolhelp_process_table.h"
 #include "platform/windows/win32_program_starter.h"
@@ -239,6 +242,66 @@ TEST(ToolhelpProcessTable, ListsAProcessWithItsNameAndMemoryAndEndsIt) {
     const auto again = table.kill(probe.info.dwProcessId);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(again.value(), KillOutcome::already_gone);
+}
+
+TEST(RecycleBin, EmptiesWhatTheShellDeletedAndAnEmptyBinIsNoFailure) {
+    const auto file = std::filesystem::temp_directory_path() / L"zoralt deleted é.txt";
+    std::ofstream(file) << "gone";
+    // Deleted as Explorer deletes: into the bin. The shell's list ends with two NULs.
+    std::wstring from = file.wstring() + L'\0';
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    ASSERT_EQ(SHFileOperationW(&operation), 0);
+    ASSERT_FALSE(std::filesystem::exists(file));
+    SHQUERYRBINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_EQ(SHQueryRecycleBinW(nullptr, &info), S_OK);
+    ASSERT_EQ(info.i64NumItems, 1) << "the file went into the bin";
+
+    RecycleBin bin;
+    const auto emptied = bin.empty();
+    EXPECT_TRUE(emptied.ok()) << emptied.error();
+    ASSERT_EQ(SHQueryRecycleBinW(nullptr, &info), S_OK);
+    EXPECT_EQ(info.i64NumItems, 0);
+    const auto again = bin.empty();
+    EXPECT_TRUE(again.ok()) << again.error();
+}
+
+TEST(FileSaveDialog, CancellingAnswersNothing) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    // The user: waits for the dialog of this process to appear, then closes it.
+    std::thread user([] {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+            HWND found = nullptr;
+            EnumWindows(
+                [](HWND window, LPARAM out) -> BOOL {
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(window, &owner);
+                    std::array<wchar_t, 16> name{};
+                    GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+                    if (owner != GetCurrentProcessId() || std::wstring(name.data()) != L"#32770" ||
+                        !IsWindowVisible(window)) {
+                        return TRUE;
+                    }
+                    *reinterpret_cast<HWND*>(out) = window;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&found));
+            if (found != nullptr) {
+                PostMessageW(found, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    FileSaveDialog dialog(nullptr);
+    const auto chosen = dialog.ask_save_path(
+        {{"PNG Image (*.png)", {"png"}}, {"JPEG Image (*.jpg, *.jpeg)", {"jpg", "jpeg"}}}, "image_20261217_074500.png");
+    user.join();
+    EXPECT_FALSE(chosen);
+    CoUninitialize();
 }
 
 TEST(SecureRandom, FillsEveryByte) {
