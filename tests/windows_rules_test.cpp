@@ -33,6 +33,14 @@ TEST(WindowsCommandLine, QuotesOnlyWhatTheSplitWouldOtherwiseChange) {
     EXPECT_EQ(windows_command_line("taskkill", {"/F", "/IM", "my app.exe"}), "taskkill /F /IM \"my app.exe\"");
 }
 
+TEST(WindowsCommandLine, ExplorerGetsItsSelectArgumentAsWritten) {
+    EXPECT_EQ(explorer_command_line({"/select,\"C:\\Users\\me\\a b, c.txt\""}),
+              "explorer /select,\"C:\\Users\\me\\a b, c.txt\"");
+    EXPECT_EQ(explorer_command_line({"C:\\Users\\me\\My Folder"}), "explorer \"C:\\Users\\me\\My Folder\"");
+    EXPECT_EQ(explorer_command_line({"shell:AppsFolder\\Microsoft.WindowsCalculator_8wekyb3d8bbwe!App"}),
+              "explorer shell:AppsFolder\\Microsoft.WindowsCalculator_8wekyb3d8bbwe!App");
+}
+
 TEST(AutostartValues, TheCommandLineQuotesThePath) {
     EXPECT_EQ(autostart_command_line("C:\\Program Files\\Zoralt\\zoralt.exe"),
               "\"C:\\Program Files\\Zoralt\\zoralt.exe\" --autostart");

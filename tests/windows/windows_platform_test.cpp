@@ -23,6 +23,7 @@
 #include "platform/windows/known_folders.h"
 #include "platform/windows/recycle_bin.h"
 #include "platform/windows/registry_autostart.h"
+#include "platform/windows/shell_opener.h"
 #include "platform/windows/toolhelp_process_table.h"
 #include "platform/windows/win32_program_starter.h"
 #include "platform/windows/win32_text.h"
@@ -219,6 +220,18 @@ TEST(WindowsProbe, WaitsToBeEnded) {
     std::this_thread::sleep_for(std::chrono::minutes(2));
 }
 
+// The default application of the opener test: writes the last argument it was given to the file
+// ZORALT_WINDOWS_RECORD names, in one write.
+TEST(WindowsProbe, RecordsItsLastArgument) {
+    const std::wstring record = environment(L"ZORALT_WINDOWS_RECORD");
+    if (record.empty()) GTEST_SKIP() << "runs only as the opener test's default application";
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const std::string last = from_wide(arguments[count - 1]);
+    LocalFree(arguments);
+    std::ofstream(std::filesystem::path(record), std::ios::binary) << last;
+}
+
 TEST(ToolhelpProcessTable, ListsAProcessWithItsNameAndMemoryAndEndsIt) {
     Probe probe;
     ASSERT_NE(probe.info.hProcess, nullptr);
@@ -242,6 +255,55 @@ TEST(ToolhelpProcessTable, ListsAProcessWithItsNameAndMemoryAndEndsIt) {
     const auto again = table.kill(probe.info.dwProcessId);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(again.value(), KillOutcome::already_gone);
+}
+
+// Sets a value under `root`, making the key.
+void set_registry_text(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+}
+
+TEST(ShellOpener, OpensAFileWithItsDefaultApplicationAndRefusesWhatItMustNot) {
+    // Files ending in .zoraltrecord open with this program, which records the path it was given.
+    // (Registered in the classes root: Wine does not merge the user's own classes into it.)
+    set_registry_text(HKEY_CLASSES_ROOT, L".zoraltrecord", nullptr, L"Zoralt.Record");
+    set_registry_text(HKEY_CLASSES_ROOT, L"Zoralt.Record\\shell\\open\\command", nullptr,
+                      L"\"" + self_path().wstring() + L"\" --gtest_filter=WindowsProbe.RecordsItsLastArgument \"%1\"");
+    const auto folder = std::filesystem::temp_directory_path() / L"zoralt opener é";
+    std::filesystem::create_directories(folder);
+    const auto document = folder / L"notes, draft.zoraltrecord";
+    std::ofstream(document) << "x";
+    const auto record = folder / L"record.txt";
+    std::filesystem::remove(record);
+    SetEnvironmentVariableW(L"ZORALT_WINDOWS_RECORD", record.c_str());
+
+    ShellOpener opener;
+    const auto opened = opener.open_path(from_wide(document.wstring()));
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    std::string recorded;
+    for (int attempt = 0; attempt < 2000 && recorded.empty(); ++attempt) {
+        Sleep(10);
+        std::ifstream in(record, std::ios::binary);
+        recorded.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    SetEnvironmentVariableW(L"ZORALT_WINDOWS_RECORD", nullptr);
+    EXPECT_EQ(recorded, from_wide(document.wstring()));
+
+    const auto missing = opener.open_path(from_wide((folder / L"missing.zoraltrecord").wstring()));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().starts_with(kFailedToOpenPath)) << missing.error();
+    EXPECT_GT(missing.error().size(), std::string(kFailedToOpenPath).size()) << "with the system's reason";
+
+    // A local file's link never reaches its type's handler: refused before the shell sees it.
+    const auto refused = opener.open_url("file:///" + from_wide(document.generic_wstring()));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              std::string(kFailedToOpenLink) + "only web and mail links (http, https, mailto) are opened");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RecycleBin, EmptiesWhatTheShellDeletedAndAnEmptyBinIsNoFailure) {

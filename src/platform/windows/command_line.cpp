@@ -33,4 +33,13 @@ std::string windows_command_line(std::string_view program, const std::vector<std
     return line;
 }
 
+std::string explorer_command_line(const std::vector<std::string>& arguments) {
+    std::string line = "explorer";
+    for (const auto& argument : arguments) {
+        line += ' ';
+        line += argument.starts_with("/select,") ? argument : quote_windows_argument(argument);
+    }
+    return line;
+}
+
 }  // namespace zoralt

@@ -16,4 +16,10 @@ std::string quote_windows_argument(std::string_view argument);
 /// The program and its arguments, each quoted as above, separated by single spaces.
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& arguments);
 
+/// Explorer's command line for its arguments. Explorer reads its command line itself rather than
+/// through the C runtime's split: "/select," with its quoted path is passed exactly as written (the
+/// standard quoting would escape its quotation marks, which Explorer then takes as part of the
+/// path); other arguments get the standard quoting.
+std::string explorer_command_line(const std::vector<std::string>& arguments);
+
 }  // namespace zoralt
