@@ -4,7 +4,8 @@
 # a stamp holding its source version and this script's checksum says it is there, so a second run
 # costs a second. zlib is Debian's libz-mingw-w64-dev; the others are built here:
 #   utf8proc (its one C file), libpng, libjpeg-turbo, libwebp (their CMake builds, static only),
-#   GoogleTest and GoogleMock (the sources of libgtest-dev, for the tests).
+#   GoogleTest and GoogleMock (the sources of libgtest-dev, for the tests); the JSON library's
+#   headers are copied from nlohmann-json3-dev.
 #
 # usage: scripts/windows/deps.sh <deps-dir> <toolchain-file>
 # The sources are fetched with a private apt state inside <deps-dir> (its own deb-src list), so the
@@ -103,5 +104,12 @@ if ! built googletest "$gtest_version"; then
   echo "deps: googletest" >&2
   cmake_library googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
   stamp googletest "$gtest_version"
+fi
+# The JSON library is headers only: Debian's own, the same version as the Linux build's.
+json_version="$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)"
+if ! built nlohmann-json "$json_version"; then
+  rm -rf "$prefix/include/nlohmann"
+  cp -r /usr/include/nlohmann "$prefix/include/"
+  stamp nlohmann-json "$json_version"
 fi
 echo "deps: ready in $prefix" >&2
