@@ -23,11 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// X11ReadPatience::answer is how long an owner may take to answer one conversion, or to deliver the
-// next INCR chunk. X11ReadPatience::read is how long one read may take in all, however promptly the
-// owner answers each step: one that sends INCR chunks slowly but without end, or offers a
-// thousand image targets and answers each slowly, would otherwise hold the reader, and the
-// monitor or main thread waiting on it, for good.
 // Image files and target lists above this are not taken from another program: 64 MiB holds even
 // an uncompressed 4K screenshot. Texts have the limit their reader asks for.
 constexpr std::size_t kMaxDataBytes = 64U << 20;

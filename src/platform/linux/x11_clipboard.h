@@ -20,7 +20,10 @@ union _XEvent;
 
 namespace zoralt {
 
-/// How long a clipboard read waits on another program: for each of its answers, and in all.
+/// How long a clipboard read waits on another program. `answer`: for one conversion, or the next
+/// INCR chunk. `read`: in all, however promptly the owner answers each step — one that sends INCR
+/// chunks slowly but without end, or offers a thousand image targets and answers each slowly,
+/// would otherwise hold the reader, and the monitor or main thread waiting on it, for good.
 struct X11ReadPatience {
     std::chrono::milliseconds answer{500};
     std::chrono::milliseconds read{5000};
