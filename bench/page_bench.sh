@@ -63,9 +63,10 @@ echo "== 4. keystroke to updated list in the clipboard view, history at its boun
 history_folder=$XDG_DATA_HOME/app.kelvane.zoralt
 mkdir -p "$history_folder"
 python3 "$repo/bench/host/full_history.py" "$history_folder/zor_clipboard.json" 2>&1 | sed 's/^/   /'
-rm -f "$work/ready"
-answer=$(timeout 900 python3 "$repo/bench/host/keystroke_to_frame.py" --clipboard "$port" "$build/zoralt" "$rounds" \
-    "$work/ready")
+# The same driver starts a second launcher; its ready file is the one the first wrote.
+rm -f "$work/driver/ready"
+answer=$(timeout 900 python3 "$repo/bench/host/keystroke_to_frame.py" --clipboard "$driver_port" "$build/zoralt" \
+    "$rounds" "$work/driver/ready")
 python3 - "$answer" <<'PY'
 import json, sys
 r = json.loads(sys.argv[1])

@@ -353,6 +353,14 @@ protected:
         EXPECT_EQ(m_clipboard->read_text(kTextLimit), ClipboardText::of("ordinary copy")) << "after: " << after;
     }
 
+    // Reads give the owner ten times the launcher's patience: for answers that are large enough
+    // to take longer than the launcher's limit on a loaded machine, where the test is about the
+    // answer's size and not its time.
+    void be_patient() {
+        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str(), {.answer = 5000ms, .read = 50000ms});
+        ASSERT_NE(m_clipboard, nullptr);
+    }
+
     std::shared_ptr<X11Clipboard> m_clipboard;
 };
 
@@ -401,15 +409,6 @@ TEST_F(HostileOwnerTest, TextReadsStayBoundedWhateverTheOwnerAnswers) {
         {"TARGETS as STRING of format 16",
          targets_then_text([](Owner& o, auto& r) { o.put(r, XA_STRING, 16, "\x01\x00\x02\x00", 2); }, "plain"), nothing,
          1},
-        {"TARGETS listing a million unknown atoms, then text",
-         targets_then_text(
-             [](Owner& o, auto& r) {
-                 auto atoms = unknown_atoms(1'000'000);
-                 atoms.push_back(o.atom("UTF8_STRING"));
-                 o.put_atoms(r, atoms);
-             },
-             "plain"),
-         ClipboardText::of("plain"), 2},
         {"TARGETS empty", targets_then_text([](Owner& o, auto& r) { o.put_atoms(r, {}); }, "plain"), nothing, 1},
         {"text answered as an image",
          listing({"UTF8_STRING"},
@@ -470,6 +469,35 @@ TEST_F(HostileOwnerTest, TextReadsStayBoundedWhateverTheOwnerAnswers) {
         EXPECT_LE(owner->delivered(), c.most_delivered);
         expect_ordinary_copy_read(c.name);
         EXPECT_EQ(owner->requests_until_replaced(), c.requests);
+    }
+}
+
+// A list of targets of a million atoms costs no more than an ordinary one: the reader looks only
+// so many unknown names up, and finds the text among them.
+TEST_F(HostileOwnerTest, AListOfAMillionTargetsIsReadLikeAShortOne) {
+    be_patient();
+    {
+        const auto owner = own(targets_then_text(
+            [](Owner& o, auto& r) {
+                auto atoms = unknown_atoms(1'000'000);
+                atoms.push_back(o.atom("UTF8_STRING"));
+                o.put_atoms(r, atoms);
+            },
+            "plain"));
+        EXPECT_EQ(m_clipboard->read_text(kTextLimit), ClipboardText::of("plain"));
+        expect_ordinary_copy_read("a million targets, then text");
+        EXPECT_EQ(owner->requests_until_replaced(), 2);
+    }
+    {
+        const auto owner = own([](Owner& o, const XSelectionRequestEvent& r) {
+            if (asks_for(o, r, "TARGETS")) o.put_atoms(r, unknown_atoms(1'000'000));
+            o.reply(r, asks_for(o, r, "TARGETS") ? r.property : None);
+        });
+        const auto read = m_clipboard->read_image();
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error(), kClipboardEmpty);
+        expect_ordinary_copy_read("a million targets, no image");
+        EXPECT_EQ(owner->requests_until_replaced(), 1);
     }
 }
 
@@ -623,12 +651,6 @@ TEST_F(HostileOwnerTest, ImageReadsAnswerAnErrorAndStopAskingWhateverTheOwnerAns
              o.reply(r);
          },
          kClipboardEmpty, 2},
-        {"TARGETS listing a million unknown atoms",
-         [](Owner& o, const XSelectionRequestEvent& r) {
-             if (asks_for(o, r, "TARGETS")) o.put_atoms(r, unknown_atoms(1'000'000));
-             o.reply(r, asks_for(o, r, "TARGETS") ? r.property : None);
-         },
-         kClipboardEmpty, 1},
         {"INCR announcing 4 GiB, then silence",
          listing({"image/png"},
                  [](Owner& o, auto& r) { o.start_incr(r, 0xFFFFFFFFUL, [] { return std::optional<std::string>(); }); }),

@@ -23,12 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an owner may take to answer one conversion, or to deliver the next INCR chunk.
-constexpr int kAnswerTimeoutMs = 500;
-// How long one read may take in all, however promptly the owner answers each step: one that
-// sends INCR chunks slowly but without end, or offers a thousand image targets and answers each
-// slowly, would otherwise hold the reader, and the monitor or main thread waiting on it, for good.
-constexpr auto kReadTimeLimit = std::chrono::seconds(5);
 // Image files and target lists above this are not taken from another program: 64 MiB holds even
 // an uncompressed 4K screenshot. Texts have the limit their reader asks for.
 constexpr std::size_t kMaxDataBytes = 64U << 20;
@@ -122,9 +116,9 @@ constexpr const char* kImageTargetNames[] = {"image/png",   "image/webp",     "i
                                              "image/x-bmp", "image/x-MS-bmp", "image/x-ms-bmp"};
 
 // The wait for the owner's next step: its allowance, cut short by the read's deadline.
-int answer_wait_ms(Clock::time_point deadline) {
+int answer_wait_ms(Clock::time_point deadline, std::chrono::milliseconds allowance) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, kAnswerTimeoutMs));
+    return static_cast<int>(std::clamp<long long>(left, 0, allowance.count()));
 }
 
 std::vector<Atom> atoms_of(const std::string& data) {
@@ -148,7 +142,7 @@ struct X11Clipboard::Transfer {
     Clock::time_point last_activity;
 };
 
-std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name) {
+std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name, X11ReadPatience patience) {
     Display* reader = XOpenDisplay(display_name);
     if (!reader) return nullptr;
     Display* writer = XOpenDisplay(display_name);
@@ -157,6 +151,7 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name) {
         return nullptr;
     }
     std::shared_ptr<X11Clipboard> clipboard(new X11Clipboard());
+    clipboard->m_patience = patience;
     clipboard->m_reader = reader;
     clipboard->m_writer = writer;
     adopt_display(reader);
@@ -354,7 +349,8 @@ std::optional<X11Clipboard::Property> X11Clipboard::read_incr(unsigned long prop
     };
     for (;;) {
         XEvent event;
-        const bool arrived = Clock::now() < deadline && wait_for_reader(chunk_written, event, answer_wait_ms(deadline));
+        const bool arrived = Clock::now() < deadline &&
+                             wait_for_reader(chunk_written, event, answer_wait_ms(deadline, m_patience.answer));
         // An owner that stalls is as good as hung: it is asked nothing more in this read.
         if (!arrived) {
             why = Refusal::timed_out;
@@ -393,7 +389,7 @@ std::optional<X11Clipboard::Property> X11Clipboard::convert(unsigned long target
                    e.xselection.selection == m_atoms.clipboard && e.xselection.target == target &&
                    (e.xselection.property == property || e.xselection.property == None);
         },
-        event, answer_wait_ms(deadline));
+        event, answer_wait_ms(deadline, m_patience.answer));
     if (!answered) {
         why = Refusal::timed_out;
         m_hung_at = m_changes;
@@ -414,7 +410,7 @@ ClipboardText X11Clipboard::read_text(std::size_t max_bytes) {
 
     // An owner that was hung at the last read is asked again: it may only have been slow, and the
     // monitor bounds how often it asks. Within this read, a hung owner is asked nothing more.
-    const Deadline deadline = Clock::now() + kReadTimeLimit;
+    const Deadline deadline = Clock::now() + m_patience.read;
     Refusal why = Refusal::none;
     const auto targets = convert(m_atoms.targets, deadline, kMaxDataBytes, why);
     if (why == Refusal::timed_out) return ClipboardText::failure();
@@ -473,7 +469,7 @@ std::vector<unsigned long> X11Clipboard::image_targets(const std::optional<Prope
 }
 
 Result<ClipboardImage> X11Clipboard::read_image() {
-    const Deadline deadline = Clock::now() + kReadTimeLimit;
+    const Deadline deadline = Clock::now() + m_patience.read;
     std::vector<unsigned long> candidates;
     {
         std::lock_guard guard(m_reader_lock);

@@ -20,12 +20,23 @@ union _XEvent;
 
 namespace zoralt {
 
+/// How long a clipboard read waits on another program. `answer`: for one conversion, or the next
+/// INCR chunk. `read`: in all, however promptly the owner answers each step — one that sends INCR
+/// chunks slowly but without end, or offers a thousand image targets and answers each slowly,
+/// would otherwise hold the reader, and the monitor or main thread waiting on it, for good.
+struct X11ReadPatience {
+    std::chrono::milliseconds answer{500};
+    std::chrono::milliseconds read{5000};
+};
+
 class X11Clipboard : public Clipboard {
 public:
     /// Opens two connections to `display_name` (DISPLAY when null): one for reading, used by the
     /// monitor thread, and one whose own thread serves what write_text placed. GTK's connection
     /// is never touched, so nothing here races with the main loop. Nothing without a display.
-    static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr);
+    /// The launcher keeps the default patience; tests that are about the size of an answer rather
+    /// than its time give more.
+    static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr, X11ReadPatience patience = {});
 
     /// Stops serving (the clipboard then empties if we held it) and closes both connections.
     ~X11Clipboard() override;
@@ -42,7 +53,7 @@ public:
 
     /// Converts CLIPBOARD to UTF8_STRING (STRING when that is refused), large texts through INCR.
     /// Fails after 500 ms without an answer from the owner and after 5 s in all however the owner
-    /// answers; nothing more is asked of it in that read, but the next read asks again. Nothing
+    /// answers (the default patience); nothing more is asked of it in that read, but the next read asks again. Nothing
     /// for texts above `max_bytes` (at once when the owner announces such a size), and when the
     /// owner offers a password manager's hint or gives no readable list of targets.
     ClipboardText read_text(std::size_t max_bytes) override;
@@ -109,6 +120,7 @@ private:
     Atoms m_atoms;
 
     std::mutex m_reader_lock;
+    X11ReadPatience m_patience;
     _XDisplay* m_reader = nullptr;
     unsigned long m_reader_window = 0;
     int m_xfixes_event_base = -1;
