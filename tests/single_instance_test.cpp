@@ -13,7 +13,7 @@
 #include <future>
 #include <random>
 
-#include "platform/linux/single_instance.h"
+#include "hosts/linux/single_instance.h"
 #include "support/stale_listener.h"
 #include "support/temp_home.h"
 

@@ -25,7 +25,9 @@ public:
     /// Opens two connections to `display_name` (DISPLAY when null): one for reading, used by the
     /// monitor thread, and one whose own thread serves what write_text placed. GTK's connection
     /// is never touched, so nothing here races with the main loop. Nothing without a display.
-    static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr);
+    /// Images are turned into pixels by `decode_image`; without it no image can be read.
+    static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr,
+                                              ClipboardImageDecoder decode_image = {});
 
     /// Stops serving (the clipboard then empties if we held it) and closes both connections.
     ~X11Clipboard() override;
@@ -107,6 +109,7 @@ private:
     void drop_stale_transfers();
 
     Atoms m_atoms;
+    ClipboardImageDecoder m_decode_image;
 
     std::mutex m_reader_lock;
     _XDisplay* m_reader = nullptr;
