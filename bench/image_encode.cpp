@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_system.h"
 #include "services/image_codecs.h"
 #include "services/image_service.h"
 #include "services/pdf_writer.h"

@@ -13,6 +13,7 @@
 
 #include "platform/fake/fake_system.h"
 #include "platform/linux/desktop_catalogue.h"
+#include "platform/linux/linux_power_plan.h"
 #include "platform/linux/proc_process_table.h"
 #include "services/system_service.h"
 

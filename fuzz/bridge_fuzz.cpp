@@ -25,6 +25,8 @@
 #include "commands/command_table.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/make_fake_platform.h"
+#include "platform/linux/linux_power_plan.h"
+#include "platform/windows/windows_power_plan.h"
 #include "support/base64.h"
 #include "support/fuzz_home.h"
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/package_info.h"
+#include "model/package_info.h"
+#include "model/record_json.h"
+#include "platform/file_system.h"
 #include "services/clipboard_history.h"
-#include "services/record_json.h"
 #include "support/files.h"
 #include "support/fuzz_home.h"
 #include "support/strict_json.h"

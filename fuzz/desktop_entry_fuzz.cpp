@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 #include "support/fuzz_home.h"
 
 namespace zoralt {

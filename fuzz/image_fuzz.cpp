@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/image.h"
+#include "model/image.h"
 #include "services/image_codecs.h"
 #include "support/fuzz_home.h"
 

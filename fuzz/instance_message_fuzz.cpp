@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/single_instance.h"
+#include "app/instance_message.h"
 #include "support/fuzz_home.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

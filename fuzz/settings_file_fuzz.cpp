@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_config.h"
-#include "app/settings.h"
-#include "app/shortcut_registrar.h"
+#include "model/app_config.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/file_system.h"
+#include "services/settings.h"
+#include "services/shortcut_registrar.h"
 #include "support/files.h"
 #include "support/fuzz_home.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shortcut_text.h"
+#include "model/shortcut_text.h"
 #include "support/fuzz_home.h"
 
 namespace zoralt {

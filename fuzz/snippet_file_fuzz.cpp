@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/package_info.h"
-#include "services/record_json.h"
+#include "model/package_info.h"
+#include "model/record_json.h"
+#include "platform/file_system.h"
 #include "services/snippet_store.h"
 #include "support/files.h"
 #include "support/fuzz_home.h"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The static checks: the C++ sources formatted as .clang-format says, the portable core (the
-# zoralt_core library) through clang-tidy with the checks in .clang-tidy, and the page through its
-# linter (ESLint). Fails on any finding.
+# The static checks: the C++ sources formatted as .clang-format says, the includes of src/ only
+# pointing down its layers, the portable code (the zoralt_base, zoralt_windows_rules and
+# zoralt_core libraries) through clang-tidy with the checks in .clang-tidy, and the page through
+# its linter (ESLint). Fails on any finding.
 #
-#   scripts/lint.sh [format|page|tidy]...      default: all three
+#   scripts/lint.sh [format|layers|page|tidy]...      default: all four
 #
 # clang-tidy reads the compile commands of build-lint/, a tree configured here (never built)
 # without precompiled headers, which clang-tidy cannot share with the compiler.
@@ -12,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 cd "$root"
 steps=("$@")
-if ((${#steps[@]} == 0)); then steps=(format page tidy); fi
+if ((${#steps[@]} == 0)); then steps=(format layers page tidy); fi
 failed=()
 
 for step in "${steps[@]}"; do
@@ -24,16 +25,23 @@ for step in "${steps[@]}"; do
         failed+=("clang-format (clang-format -i the files above)")
       fi
       ;;
+    layers)
+      echo "== lint: layers (includes point down the layers of src/)"
+      if ! python3 "$root/scripts/check_layers.py" "$root/src"; then
+        failed+=("layers (the includes above reach up a layer)")
+      fi
+      ;;
     page)
       echo "== lint: the page (ESLint)"
       if ! (cd ui && npm run --silent lint); then failed+=("eslint (ui/)"); fi
       ;;
     tidy)
-      echo "== lint: clang-tidy (the portable core)"
+      echo "== lint: clang-tidy (the portable code)"
       CC=clang CXX=clang++ cmake -G Ninja -S "$root" -B "$root/build-lint" -DZORALT_PCH=OFF \
         -DZORALT_BUILD_TESTS=OFF -DZORALT_BUILD_BENCH=OFF >/dev/null
-      # The core library's own sources, as CMakeLists.txt lists them.
-      mapfile -t sources < <(sed -n '/^add_library(zoralt_core STATIC/,/^)/p' CMakeLists.txt | grep -o 'src/[^ ]*\.cpp')
+      # The portable libraries' own sources, as CMakeLists.txt lists them.
+      mapfile -t sources < <(sed -n '/^add_library(zoralt_\(base\|windows_rules\|core\) STATIC/,/^)/p' CMakeLists.txt |
+        grep -o 'src/[^ ]*\.cpp')
       log="$root/build-lint/clang-tidy.log"
       # A file whose whole preprocessed text, compile flags, checks and clang-tidy are the same as
       # in a run that passed cannot fail now: those are skipped (cache in $tidy_cache).

@@ -39,8 +39,8 @@ finish() {
   fi
 }
 
-phase "lint: format and page"
-"$root/scripts/lint.sh" format page
+phase "lint: format, layers and page"
+"$root/scripts/lint.sh" format layers page
 
 phase "sanitizer build (ASan + UBSan)"
 cmake --preset asan -S "$root" -DZORALT_BUILD_TESTS=ON >/dev/null

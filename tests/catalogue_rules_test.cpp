@@ -1,11 +1,13 @@
 // The catalogue's rules on fixture trees and fixture query output: names, the Start Menu walk of a
 // Windows host, the start-apps output, and the desktop entries of a Linux host.
-#include "services/catalogue_rules.h"
+#include "platform/windows/windows_catalogue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/desktop_entry.h"
+#include "model/application_list.h"
+#include "platform/linux/desktop_entry.h"
+#include "support/application_tree.h"
 #include "support/temp_home.h"
 
 namespace zoralt {

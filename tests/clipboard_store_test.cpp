@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "model/record_json.h"
 #include "platform/fake/fake_clipboard.h"
 #include "services/clipboard_entry.h"
 #include "services/clipboard_service.h"
-#include "services/record_json.h"
+#include "services/identifiers.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 #include "support/unicode.h"

@@ -18,7 +18,7 @@
 #include <set>
 
 #include "app/backend.h"
-#include "app/package_info.h"
+#include "model/package_info.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/make_fake_platform.h"
 #include "support/files.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/linux/gtk_save_dialog.h"
+#include "hosts/gtk/gtk_save_dialog.h"
 #include "support/temp_home.h"
 #include "support/xvfb.h"
 

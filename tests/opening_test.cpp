@@ -1,10 +1,11 @@
-#include "services/opening.h"
+#include "platform/windows/windows_opening.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "model/open_target.h"
 #include "platform/opener.h"
 
 namespace zoralt {

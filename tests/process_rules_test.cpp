@@ -1,5 +1,6 @@
 // The process list's records, filter and order, and the name rule of "kill by name".
 #include "services/process_rules.h"
+#include "platform/windows/windows_process_rules.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

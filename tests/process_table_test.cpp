@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/fake/fake_system.h"
+#include "platform/linux/linux_power_plan.h"
 #include "services/system_service.h"
 #include "support/child_process.h"
 #include "support/temp_home.h"

@@ -1,9 +1,9 @@
 // The settings file, the two settings commands' rules, and the window operations built on them.
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
-#include "app/spotlight.h"
 #include "platform/fake/fake_platform.h"
+#include "services/settings.h"
+#include "services/spotlight.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 

@@ -1,4 +1,4 @@
-#include "app/shortcut_text.h"
+#include "model/shortcut_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shortcut_registrar.h"
 #include "platform/fake/fake_platform.h"
+#include "services/shortcut_registrar.h"
 
 namespace zoralt {
 namespace {

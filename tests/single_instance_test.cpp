@@ -13,7 +13,7 @@
 #include <future>
 #include <random>
 
-#include "platform/linux/single_instance.h"
+#include "hosts/linux/single_instance.h"
 #include "support/stale_listener.h"
 #include "support/temp_home.h"
 
@@ -79,6 +79,46 @@ TEST(InstanceMessage, BodiesOfCommandsAndReplies) {
 
     const char* argv[] = {"/usr/bin/zoralt", "--autostart"};
     EXPECT_EQ(second_start_text("/home/me", 2, argv), "/home/me|/usr/bin/zoralt|--autostart");
+}
+
+// The running launcher's side of an exchange: every request gets one reply frame, and nothing
+// that is not a request is answered (a reply answered back would never end).
+TEST(InstanceMessage, TheLauncherRepliesToRequestsOnly) {
+    const auto frame = [](Kind kind, std::string body) { return encode_instance_message({kind, std::move(body)}); };
+    const auto reply = [&](const Answer& answer) { return std::make_optional(frame(Kind::Reply, reply_body(answer))); };
+    std::vector<std::string> handed_over;
+    const InstanceHandlers both{
+        .second_start = [&](std::string_view text) { handed_over.emplace_back(text); },
+        .command =
+            [](std::string_view command, std::string_view args) {
+                return Answer{true, "[\"" + std::string(command) + "\"," + std::string(args) + "]"};
+            }};
+    const InstanceHandlers none{};
+    const struct {
+        std::string request;
+        const InstanceHandlers& handlers;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {frame(Kind::SecondStart, "/|zoralt"), both, reply({true, "null"})},
+        {frame(Kind::SecondStart, "/|zoralt"), none, reply({true, "null"})},
+        {frame(Kind::Command, command_body("get_config", "{}")), both, reply({true, R"(["get_config",{}])"})},
+        {frame(Kind::Command, "no separator"), both, reply({false, "\"Malformed command request\""})},
+        {frame(Kind::Command, command_body("get_config", "{}")), none,
+         reply({false, "\"The launcher takes no commands\""})},
+        {frame(Kind::Reply, "1null"), both, std::nullopt},
+        {frame(Kind::SecondStart, "/|zoralt").substr(0, 6), both, std::nullopt},
+        {std::string("\0\0\0\x02Xy", 6), both, std::nullopt},  // an unknown kind
+    };
+    for (const auto& c : cases) EXPECT_EQ(answer_instance_request(c.request, c.handlers), c.expected) << c.request;
+    EXPECT_EQ(handed_over, std::vector<std::string>{"/|zoralt"});
+}
+
+TEST(InstanceMessage, ZoraltCallReadsOnlyAReplyAsTheLaunchersAnswer) {
+    EXPECT_EQ(answer_of_reply(encode_instance_message({Kind::Reply, reply_body({false, "\"Command x not found\""})})),
+              (Answer{false, "\"Command x not found\""}));
+    for (const std::string& reply : {encode_instance_message({Kind::SecondStart, "1null"}),
+                                     encode_instance_message({Kind::Reply, "2null"}), std::string("\0\0", 2)})
+        EXPECT_EQ(answer_of_reply(reply), kLauncherDidNotAnswer);
 }
 
 TEST(InstanceSocket, LivesInAPrivateFolderOfTheRuntimeDirectory) {

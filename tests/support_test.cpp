@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "platform/file_system.h"
 #include "support/files.h"
 #include "support/json.h"
 #include "support/temp_home.h"

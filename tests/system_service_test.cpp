@@ -11,6 +11,8 @@
 #include "commands/handlers.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
+#include "platform/linux/linux_power_plan.h"
+#include "platform/windows/windows_power_plan.h"
 
 namespace zoralt {
 

@@ -65,7 +65,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (!program_installed("xclip")) GTEST_SKIP() << "xclip is not installed";
         m_display_env = std::make_unique<testing::ScopedEnv>("DISPLAY", xvfb().display_name());
-        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str());
+        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str(), decode_clipboard_image);
         ASSERT_NE(m_clipboard, nullptr);
     }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "services/clipboard_service.h"
+#include "services/image_service.h"
 #include "support/temp_home.h"
 #include "support/xvfb.h"
 
@@ -171,7 +172,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (!xclip_installed()) GTEST_SKIP() << "xclip is not installed";
         m_display_env = std::make_unique<ScopedEnv>("DISPLAY", xvfb().display_name());
-        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str());
+        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str(), decode_clipboard_image);
         ASSERT_NE(m_clipboard, nullptr);
     }
 

@@ -24,6 +24,7 @@
 #include "platform/linux/x11_clipboard.h"
 #include "services/clipboard_service.h"
 #include "services/image_codecs.h"
+#include "services/image_service.h"
 #include "support/temp_home.h"
 #include "support/test_images.h"
 #include "support/xvfb.h"
@@ -332,7 +333,7 @@ protected:
     void SetUp() override {
         XvfbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str());
+        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str(), decode_clipboard_image);
         ASSERT_NE(m_clipboard, nullptr);
     }
 
@@ -357,7 +358,8 @@ protected:
     // to take longer than the launcher's limit on a loaded machine, where the test is about the
     // answer's size and not its time.
     void be_patient() {
-        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str(), {.answer = 5000ms, .read = 50000ms});
+        m_clipboard = X11Clipboard::open(xvfb().display_name().c_str(), decode_clipboard_image,
+                                         {.answer = 5000ms, .read = 50000ms});
         ASSERT_NE(m_clipboard, nullptr);
     }
 

@@ -4,15 +4,15 @@
 
 #include <memory>
 
-#include "app/settings.h"
-#include "app/shortcut_registrar.h"
-#include "app/spotlight.h"
 #include "commands/dispatcher.h"
-#include "commands/event_hub.h"
 #include "platform/platform.h"
 #include "services/clipboard_service.h"
+#include "services/event_hub.h"
 #include "services/image_service.h"
 #include "services/search_service.h"
+#include "services/settings.h"
+#include "services/shortcut_registrar.h"
+#include "services/spotlight.h"
 #include "services/system_service.h"
 
 namespace zoralt {

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/app_config.h"
-#include "services/snippet_item.h"
+#include "model/app_config.h"
+#include "model/snippet_item.h"
 
 namespace zoralt {
 

@@ -1,5 +1,5 @@
-#include "app/package_info.h"
 #include "commands/handlers.h"
+#include "model/package_info.h"
 
 namespace zoralt {
 

@@ -3,8 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "services/opening.h"
-#include "services/record_json.h"
+#include "model/open_target.h"
+#include "model/record_json.h"
 
 namespace zoralt {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "commands/command_args.h"
 #include "commands/command_table.h"
-#include "commands/event_hub.h"
 #include "platform/opener.h"
+#include "services/event_hub.h"
 #include "support/json.h"
 #include "support/result.h"
 

@@ -1,13 +1,13 @@
 // Binding each command of the table to the service that does its work.
 #pragma once
 
-#include "app/settings.h"
-#include "app/spotlight.h"
 #include "commands/dispatcher.h"
 #include "platform/opener.h"
 #include "services/clipboard_service.h"
 #include "services/image_service.h"
 #include "services/search_service.h"
+#include "services/settings.h"
+#include "services/spotlight.h"
 #include "services/system_service.h"
 
 namespace zoralt {

@@ -1,5 +1,5 @@
 #include "commands/handlers.h"
-#include "services/opening.h"
+#include "model/open_target.h"
 
 namespace zoralt {
 void add_search_commands(Dispatcher& dispatcher, const SearchService& search, Opener& opener) {

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/result.h"
@@ -46,6 +48,11 @@ struct ClipboardImage {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba;  // 4 × width × height bytes when the reader did its job
 };
+
+/// Turns an image file that another program put on the clipboard (PNG, JPEG, WebP, BMP, ...) into
+/// 8-bit RGBA rows, or says why it cannot. The reader hands it the bytes it took and tries the
+/// next format on an error. Runs on the reading thread; bound by the CPU alone.
+using ClipboardImageDecoder = std::function<Result<ClipboardImage>(std::string_view file)>;
 
 class Clipboard {
 public:

@@ -1,7 +1,7 @@
 // The system-wide keyboard shortcut facility.
 #pragma once
 
-#include "app/shortcut_text.h"
+#include "model/shortcut_text.h"
 #include "support/result.h"
 
 namespace zoralt {

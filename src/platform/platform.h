@@ -4,15 +4,15 @@
 #include <memory>
 
 #include "platform/autostart.h"
+#include "platform/catalogue.h"
 #include "platform/global_shortcut.h"
 #include "platform/opener.h"
 #include "platform/process_table.h"
 #include "platform/program_starter.h"
 #include "platform/save_dialog.h"
+#include "platform/system_tools.h"
 #include "platform/trash.h"
 #include "platform/user_folders.h"
-#include "services/power_actions.h"
-#include "services/search_service.h"
 
 namespace zoralt {
 
@@ -22,7 +22,7 @@ struct Platform {
     std::unique_ptr<Autostart> autostart;
     std::unique_ptr<Opener> opener;
     /// Gathers the installed applications; runs on the catalogue scan thread. May be empty.
-    SearchService::CatalogueScan catalogue_scan;
+    CatalogueScan catalogue_scan;
     std::unique_ptr<ProcessTable> processes;
     std::unique_ptr<ProgramStarter> programs;
     /// Emptied in-process where the platform's plans say so; may be null elsewhere.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/clipboard_item.h"
+#include "model/clipboard_item.h"
 
 namespace zoralt {
 

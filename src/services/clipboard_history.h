@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/clipboard_item.h"
+#include "model/clipboard_item.h"
 #include "support/result.h"
 
 namespace zoralt {

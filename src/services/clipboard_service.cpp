@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "app/package_info.h"
+#include "model/package_info.h"
+#include "platform/file_system.h"
 #include "services/clipboard_entry.h"
-#include "support/files.h"
+#include "services/identifiers.h"
 #include "support/unicode.h"
-#include "support/uuid.h"
 
 namespace zoralt {
 

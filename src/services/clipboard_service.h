@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/clipboard.h"
+#include "platform/file_system.h"
 #include "services/clipboard_history.h"
 #include "services/snippet_store.h"
 #include "support/result.h"

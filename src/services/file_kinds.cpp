@@ -51,12 +51,6 @@ constexpr std::array kKinds = {
 
 }  // namespace
 
-std::optional<std::string_view> file_extension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name == "..") return std::nullopt;
-    return name.substr(dot + 1);
-}
-
 FileKind file_kind(std::string_view name) {
     const auto extension = file_extension(name);
     if (!extension || extension->empty() || !is_valid_utf8(*extension)) return kFile;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/file_name.h"
+
 namespace zoralt {
 
 /// A category and the emoji that goes with it. Both view static strings.
@@ -13,10 +15,6 @@ struct FileKind {
     std::string_view category;
     std::string_view icon;
 };
-
-/// The part of `name` after its last ".", unless that "." is the first character (".bashrc",
-/// ".."). Nothing when there is no such "."; empty for a name ending in ".".
-std::optional<std::string_view> file_extension(std::string_view name);
 
 /// The kind of a file (not a directory) with this name, from its extension in any letter case.
 /// Names without a known extension, or whose extension is not valid UTF-8, are "File".

@@ -1,12 +1,6 @@
 #include "services/file_walk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-
+#include "platform/file_system.h"
 #include "services/file_kinds.h"
 #include "support/unicode.h"
 
@@ -39,7 +33,13 @@ bool is_excluded(std::string_view lower) {
            lower == "node_modules" || lower == "$recycle.bin";
 }
 
-class RootWalker {
+// The search's rules over the platform's walk: what is matched, what is pruned, and how deep.
+// Paths travel as UTF-8 texts; they become paths only here, from UTF-8 on every system.
+std::filesystem::path utf8_path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+class RootWalker : public FolderVisitor {
 public:
     RootWalker(std::string_view lower_query, std::vector<FoundEntry>& found, std::string root_path)
         : m_query(lower_query), m_found(found), m_path(std::move(root_path)) {}
@@ -57,36 +57,10 @@ public:
         return true;
     }
 
-    // Lists the directory open at `dir_fd` (which is at `depth`, its path in m_path) and takes
-    // ownership of the descriptor. At most one descriptor per level is open at a time.
-    void walk(int dir_fd, int depth) {
-        DIR* dir = fdopendir(dir_fd);
-        if (dir == nullptr) {
-            close(dir_fd);
-            return;
-        }
-        const size_t parent_length = m_path.size();
-        while (const dirent* entry = readdir(dir)) {
-            const char* raw = entry->d_name;
-            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
-            const std::string_view name(raw);
-            if (!visit(name)) continue;
-            if (depth + 1 >= kMaxDepth || !is_real_directory(dir, *entry)) continue;
-
-            // O_NOFOLLOW: a directory swapped for a link since it was listed is not entered.
-            const int child_fd = openat(dirfd(dir), raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child_fd < 0) continue;
-            append_component(name);
-            walk(child_fd, depth + 1);
-            m_path.resize(parent_length);
-        }
-        closedir(dir);
-    }
-
-private:
-    // False when the entry is excluded; records it when its name matches.
-    bool visit(std::string_view name) {
-        if (!lower_name(name, m_lower)) return true;  // never matches, never excluded
+    // Records the entry when its name matches; enters it (when it is a folder) unless it is
+    // excluded or already at the deepest level.
+    bool visit(std::string_view name) override {
+        if (!lower_name(name, m_lower)) return m_depth + 1 < kMaxDepth;  // never matches, never excluded
         if (is_excluded(m_lower)) return false;
         if (const auto score = score_of_lower_name(); score > 0) {
             FoundEntry found{m_path, 0, score};
@@ -95,48 +69,51 @@ private:
             found.path.append(name);
             m_found.push_back(std::move(found));
         }
-        return true;
+        return m_depth + 1 < kMaxDepth;
     }
 
+    void enter(std::string_view name) override {
+        m_parent_lengths.push_back(m_path.size());
+        if (m_path.empty() || m_path.back() != '/') m_path.push_back('/');
+        m_path.append(name);
+        ++m_depth;
+    }
+
+    void leave() override {
+        m_path.resize(m_parent_lengths.back());
+        m_parent_lengths.pop_back();
+        --m_depth;
+    }
+
+private:
     std::int32_t score_of_lower_name() const {
         const auto score = match_score(ResultSource::file_system, m_lower, m_query);
         return score > 0 ? score + launcher_bonus(m_lower) : 0;
     }
 
-    // A directory that is not a link. d_type answers without a system call on most file systems.
-    static bool is_real_directory(DIR* dir, const dirent& entry) {
-        if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-        struct stat status {};
-        return fstatat(dirfd(dir), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
-    }
-
-    void append_component(std::string_view name) {
-        if (m_path.empty() || m_path.back() != '/') m_path.push_back('/');
-        m_path.append(name);
-    }
-
     std::string_view m_query;
     std::vector<FoundEntry>& m_found;
-    std::string m_path;   // the directory being listed
-    std::string m_lower;  // reused for every name
+    std::string m_path;                         // the directory being listed
+    std::vector<std::size_t> m_parent_lengths;  // m_path's length in each directory above it
+    int m_depth = 0;                            // of the directory being listed; the root is 0
+    std::string m_lower;                        // reused for every name
 };
 
 }  // namespace
 
 void walk_root(const std::filesystem::path& root, std::string_view lower_query, std::vector<FoundEntry>& found) {
-    std::string root_path = root.string();
+    const std::u8string root_text = root.u8string();
+    std::string root_path(root_text.begin(), root_text.end());
     while (root_path.size() > 1 && root_path.back() == '/') root_path.pop_back();
     if (root_path.empty() || lower_query.empty()) return;
 
     // The root is followed when it is a link: the user's folder may well live elsewhere.
-    struct stat status {};
-    if (stat(root_path.c_str(), &status) != 0) return;
+    const auto status = file_status(utf8_path(root_path), /*follow_links=*/true);
+    if (!status) return;
 
     RootWalker walker(lower_query, found, root_path);
-    if (!walker.visit_root() || !S_ISDIR(status.st_mode)) return;
-    const int root_fd = open(root_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd < 0) return;
-    walker.walk(root_fd, 0);
+    if (!walker.visit_root() || status->type != FileStatus::Type::folder) return;
+    walk_folder_tree(utf8_path(root_path), walker);
 }
 
 SearchResult describe_found_entry(const FoundEntry& entry) {
@@ -145,18 +122,15 @@ SearchResult describe_found_entry(const FoundEntry& entry) {
     result.name = std::string(entry.name());
     result.path = entry.path;
 
-    struct stat target {};
-    const bool has_target = stat(entry.path.c_str(), &target) == 0;
-    const FileKind kind = has_target && S_ISDIR(target.st_mode) ? folder_kind() : file_kind(result.name);
+    const auto target = file_status(utf8_path(entry.path), /*follow_links=*/true);
+    const FileKind kind = target && target->type == FileStatus::Type::folder ? folder_kind() : file_kind(result.name);
     result.category = std::string(kind.category);
     result.icon = std::string(kind.icon);
 
     // A link to a file shows no size: the length would be the target's, not the entry's.
-    if (has_target && S_ISREG(target.st_mode)) {
-        struct stat own {};
-        if (lstat(entry.path.c_str(), &own) == 0 && !S_ISLNK(own.st_mode)) {
-            result.size_str = size_string(static_cast<std::uint64_t>(target.st_size));
-        }
+    if (target && target->type == FileStatus::Type::regular) {
+        const auto own = file_status(utf8_path(entry.path), /*follow_links=*/false);
+        if (own && own->type != FileStatus::Type::link) result.size_str = size_string(target->size);
     }
     return result;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/search_result.h"
+#include "model/search_result.h"
 
 namespace zoralt {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/image.h"
+#include "model/image.h"
 #include "support/result.h"
 
 namespace zoralt {

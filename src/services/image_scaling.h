@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "services/image.h"
+#include "model/image.h"
 
 namespace zoralt {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/file_system.h"
 #include "services/image_codecs.h"
 #include "services/image_scaling.h"
 #include "services/pdf_writer.h"
 #include "support/base64.h"
-#include "support/files.h"
 #include "support/number_text.h"
 #include "support/unicode.h"
 
@@ -39,6 +39,13 @@ std::string lower_ascii(std::string text) {
 }
 
 }  // namespace
+
+Result<ClipboardImage> decode_clipboard_image(std::string_view file) {
+    auto image = decode_image_rgba8(file);
+    if (!image) return fail(image.error());
+    Image rgba = std::move(image).value();
+    return ClipboardImage{rgba.width, rgba.height, std::move(rgba.samples)};
+}
 
 Json to_json(const ClipboardImageRecord& record) {
     Json json = Json::object();

@@ -10,10 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "model/image.h"
 #include "platform/clipboard.h"
 #include "platform/save_dialog.h"
-#include "services/image.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -37,6 +38,10 @@ std::string clipboard_image_size_text(std::uint64_t bytes);
 
 /// The local date and time of `when` as "20240131_235959", for default file names.
 std::string file_time_stamp(std::time_t when);
+
+/// The clipboard's image decoder (ClipboardImageDecoder) on our own codecs: every format that
+/// decode_image() reads, as 8-bit RGBA rows; its errors are the codec's.
+Result<ClipboardImage> decode_clipboard_image(std::string_view file);
 
 enum class SaveFormat { Png, Jpeg, Webp };
 

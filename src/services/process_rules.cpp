@@ -53,8 +53,6 @@ ProcessInfo process_info(const ProcessEntry& entry) {
 
 bool is_hidden_process(const ProcessEntry& entry) { return entry.name.empty() || entry.system; }
 
-bool is_windows_system_process_name(std::string_view name) { return name == "System" || name == "System Idle Process"; }
-
 std::vector<ProcessInfo> select_processes(const std::vector<ProcessEntry>& snapshot,
                                           const std::optional<std::string>& query) {
     const std::string filter = query ? to_lower(trim_white_space(*query)) : std::string();
@@ -78,14 +76,6 @@ std::string process_name_key(std::string_view name) { return to_lower(trim_white
 
 bool names_same_process(std::string_view lower_name, std::string_view key) {
     return lower_name == key || without_exe(lower_name) == without_exe(key);
-}
-
-ProgramCall taskkill_by_pid(std::uint32_t pid) { return {"taskkill", {"/F", "/PID", std::to_string(pid)}}; }
-
-ProgramCall taskkill_by_image(std::string_view key) {
-    std::string image(key);
-    if (!image.ends_with(kExe)) image.append(kExe);
-    return {"taskkill", {"/F", "/IM", std::move(image)}};
 }
 
 }  // namespace zoralt

@@ -1,5 +1,5 @@
 // The rules of the process list: records and their memory texts, the filter, the order, the
-// name rule of "kill by name", and the task-kill command lines of a Windows host.
+// name rule of "kill by name".
 #pragma once
 
 #include <cstdint>
@@ -36,10 +36,6 @@ ProcessInfo process_info(const ProcessEntry& entry);
 /// Processes the list never shows: those without a name and the system's own entries.
 bool is_hidden_process(const ProcessEntry& entry);
 
-/// The names a Windows snapshot gives its two system entries, "System" and "System Idle
-/// Process" (compared exactly); a Windows process table marks those entries `system`.
-bool is_windows_system_process_name(std::string_view name);
-
 /// At most 20 records, most memory first (equal amounts keep the snapshot's order), of the
 /// entries that are not hidden and, given a query that is not blank, whose lower-cased name
 /// contains the query trimmed and lower-cased.
@@ -53,11 +49,5 @@ std::string process_name_key(std::string_view name);
 /// `key` ends: the names are equal, or equal once every ".exe" is removed from both. So
 /// "chrome" and "chrome.exe" reach the same processes.
 bool names_same_process(std::string_view lower_name, std::string_view key);
-
-/// taskkill /F /PID <pid>: a Windows host's fallback for a process its snapshot did not list.
-ProgramCall taskkill_by_pid(std::uint32_t pid);
-
-/// taskkill /F /IM <image>: the key, with ".exe" appended unless it already ends with it.
-ProgramCall taskkill_by_image(std::string_view key);
 
 }  // namespace zoralt

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "model/search_result.h"
+#include "platform/catalogue.h"
 #include "platform/user_folders.h"
-#include "services/search_result.h"
 
 namespace zoralt {
 
@@ -17,8 +18,7 @@ class WorkerPool;
 
 class SearchService {
 public:
-    /// Gathers the application catalogue once; runs on the scan thread.
-    using CatalogueScan = std::function<std::vector<SearchResult>()>;
+    using CatalogueScan = zoralt::CatalogueScan;
 
     /// Starts `scan` on a thread of its own and returns at once. The thread is never joined: it
     /// publishes the catalogue once, under the catalogue lock, and ends. A scan that throws

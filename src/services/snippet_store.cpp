@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "services/record_json.h"
+#include "model/record_json.h"
+#include "platform/file_system.h"
 #include "support/files.h"
 #include "support/strict_json.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/snippet_item.h"
+#include "model/snippet_item.h"
 #include "support/result.h"
 
 namespace zoralt {

@@ -57,7 +57,7 @@ Status SystemService::kill_process(std::uint32_t pid) {
         if (listed) outcome = m_processes.kill(pid);
     });
     if (!outcome) {
-        if (m_tools.task_kill_fallback) (void)m_programs.start(taskkill_by_pid(pid));
+        if (m_tools.kill_by_pid) (void)m_programs.start(m_tools.kill_by_pid(pid));
         return ok_status();
     }
     if (!*outcome) return fail(outcome->error());
@@ -83,7 +83,7 @@ Result<std::size_t> SystemService::kill_processes_by_name(std::string_view name)
             }
         });
     }
-    if (m_tools.task_kill_fallback) (void)m_programs.start(taskkill_by_image(key));
+    if (m_tools.kill_by_image) (void)m_programs.start(m_tools.kill_by_image(key));
     // When some ended, the count tells so and the reloaded list shows those that are left; only
     // when none could be reached is the reason the answer.
     if (count == 0 && first_refusal) return fail(std::move(*first_refusal));

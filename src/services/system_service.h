@@ -12,8 +12,8 @@
 
 #include "platform/process_table.h"
 #include "platform/program_starter.h"
+#include "platform/system_tools.h"
 #include "platform/trash.h"
-#include "services/power_actions.h"
 #include "services/process_rules.h"
 #include "support/result.h"
 

@@ -1,10 +1,5 @@
 #include "support/uuid.h"
 
-#include <cstddef>
-#include <span>
-
-#include "platform/secure_random.h"
-
 namespace zoralt {
 
 std::string format_uuid_v4(std::array<std::uint8_t, 16> bytes) {
@@ -19,12 +14,6 @@ std::string format_uuid_v4(std::array<std::uint8_t, 16> bytes) {
         text.push_back(kHex[bytes[i] & 0x0F]);
     }
     return text;
-}
-
-std::string new_uuid_v4() {
-    std::array<std::uint8_t, 16> bytes{};
-    fill_secure_random(std::as_writable_bytes(std::span(bytes)));
-    return format_uuid_v4(bytes);
 }
 
 }  // namespace zoralt

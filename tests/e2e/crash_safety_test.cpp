@@ -13,9 +13,9 @@
 #include <set>
 #include <sstream>
 
-#include "app/package_info.h"
 #include "e2e/page_fixture.h"
-#include "services/record_json.h"
+#include "model/package_info.h"
+#include "model/record_json.h"
 #include "support/strict_json.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"

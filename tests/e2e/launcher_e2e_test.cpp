@@ -14,7 +14,7 @@
 
 #include "e2e/desktop_session.h"
 #include "e2e/webdriver_client.h"
-#include "platform/linux/single_instance.h"
+#include "hosts/linux/single_instance.h"
 #include "platform/linux/x11_global_shortcut.h"
 #include "support/files.h"
 #include "support/stale_listener.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "services/image.h"
+#include "model/image.h"
 
 extern char** environ;
 

@@ -9,8 +9,8 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_save_dialog.h"
 #include "platform/fake/fake_system.h"
+#include "platform/linux/linux_power_plan.h"
 #include "platform/platform.h"
-#include "services/power_actions.h"
 
 namespace zoralt {
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "support/files.h"
 
 namespace zoralt {

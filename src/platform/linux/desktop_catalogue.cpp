@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "model/application_list.h"
+#include "platform/linux/desktop_entry.h"
 #include "platform/linux/xdg_user_folders.h"
-#include "services/catalogue_rules.h"
-#include "services/desktop_entry.h"
-#include "support/files.h"
+#include "support/application_tree.h"
 #include "support/unicode.h"
 
 namespace zoralt {

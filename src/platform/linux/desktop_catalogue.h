@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/search_result.h"
+#include "model/search_result.h"
 
 namespace zoralt {
 

@@ -6,13 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include "services/opening.h"
+#include "model/open_target.h"
 
 namespace zoralt {
 namespace {
 
 constexpr int kFileManagerTimeoutMs = 2000;
-constexpr std::string_view kStoreAppPrefix = "uwp:";
 constexpr std::string_view kDesktopEntrySuffix = ".desktop";
 
 std::string prefixed(const char* prefix, std::string_view reason) { return std::string(prefix) + std::string(reason); }

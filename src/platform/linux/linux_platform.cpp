@@ -3,6 +3,7 @@
 #include "platform/linux/desktop_autostart.h"
 #include "platform/linux/desktop_catalogue.h"
 #include "platform/linux/gio_opener.h"
+#include "platform/linux/linux_power_plan.h"
 #include "platform/linux/posix_program_starter.h"
 #include "platform/linux/proc_process_table.h"
 #include "platform/linux/xdg_trash.h"

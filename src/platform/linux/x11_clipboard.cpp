@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "services/image_codecs.h"
 #include "support/unicode.h"
 
 namespace zoralt {
@@ -142,7 +141,8 @@ struct X11Clipboard::Transfer {
     Clock::time_point last_activity;
 };
 
-std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name, X11ReadPatience patience) {
+std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name, ClipboardImageDecoder decode_image,
+                                                 X11ReadPatience patience) {
     Display* reader = XOpenDisplay(display_name);
     if (!reader) return nullptr;
     Display* writer = XOpenDisplay(display_name);
@@ -152,6 +152,7 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name, X11Re
     }
     std::shared_ptr<X11Clipboard> clipboard(new X11Clipboard());
     clipboard->m_patience = patience;
+    clipboard->m_decode_image = std::move(decode_image);
     clipboard->m_reader = reader;
     clipboard->m_writer = writer;
     adopt_display(reader);
@@ -496,13 +497,13 @@ Result<ClipboardImage> X11Clipboard::read_image() {
         // An image above the size limit is there, but cannot be taken.
         if (why == Refusal::too_large) undecodable = true;
         if (!value || value->format != 8 || value->data.empty()) continue;
-        auto image = decode_image_rgba8(value->data);
+        auto image =
+            m_decode_image ? m_decode_image(value->data) : Result<ClipboardImage>(fail(kClipboardConversionFailed));
         if (!image) {
             undecodable = true;
             continue;
         }
-        Image rgba = std::move(image).value();
-        return ClipboardImage{rgba.width, rgba.height, std::move(rgba.samples)};
+        return std::move(image).value();
     }
     return fail(undecodable ? kClipboardConversionFailed : kClipboardEmpty);
 }

@@ -34,9 +34,12 @@ public:
     /// Opens two connections to `display_name` (DISPLAY when null): one for reading, used by the
     /// monitor thread, and one whose own thread serves what write_text placed. GTK's connection
     /// is never touched, so nothing here races with the main loop. Nothing without a display.
-    /// The launcher keeps the default patience; tests that are about the size of an answer rather
+    /// Images are turned into pixels by `decode_image`; without it no image can be read. The
+    /// launcher keeps the default patience; tests that are about the size of an answer rather
     /// than its time give more.
-    static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr, X11ReadPatience patience = {});
+    static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr,
+                                              ClipboardImageDecoder decode_image = {},
+                                              X11ReadPatience patience = {});
 
     /// Stops serving (the clipboard then empties if we held it) and closes both connections.
     ~X11Clipboard() override;
@@ -118,6 +121,7 @@ private:
     void drop_stale_transfers();
 
     Atoms m_atoms;
+    ClipboardImageDecoder m_decode_image;
 
     std::mutex m_reader_lock;
     X11ReadPatience m_patience;

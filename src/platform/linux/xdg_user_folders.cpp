@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/package_info.h"
+#include "model/package_info.h"
 #include "support/files.h"
 
 namespace zoralt {

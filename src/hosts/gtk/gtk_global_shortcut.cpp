@@ -1,0 +1,80 @@
+#include "hosts/gtk/gtk_global_shortcut.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+// Xlib defines Status as a macro for int, which would hide zoralt::Status below.
+#undef Status
+
+#include "platform/linux/x11_global_shortcut.h"
+
+namespace zoralt {
+
+bool KeyRepeatFilter::press(std::uint64_t time_ms) {
+    const bool repeat = m_held && time_ms - m_last_press_ms < kLostReleaseMs;
+    m_held = true;
+    m_last_press_ms = time_ms;
+    return !repeat;
+}
+
+struct GtkGlobalShortcut::Watch {
+    X11GlobalShortcut* shortcut = nullptr;
+    std::function<void()> on_press;
+    KeyRepeatFilter repeats;
+    unsigned held_keycode = 0;
+    GdkWindow* root = nullptr;
+
+    // The grab sends the shortcut's key events to the root window, where GDK has no widget to
+    // give them to; a filter sees them first.
+    static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+        auto* watch = static_cast<Watch*>(data);
+        const auto* event = static_cast<XEvent*>(native);
+        if (event->type == KeyPress) {
+            if (!watch->shortcut->matches(event->xkey.state, event->xkey.keycode)) return GDK_FILTER_CONTINUE;
+            watch->held_keycode = event->xkey.keycode;
+            if (watch->repeats.press(event->xkey.time) && watch->on_press) watch->on_press();
+            return GDK_FILTER_REMOVE;
+        }
+        if (event->type == KeyRelease && event->xkey.keycode == watch->held_keycode && watch->held_keycode != 0) {
+            watch->repeats.release();
+            return GDK_FILTER_REMOVE;
+        }
+        return GDK_FILTER_CONTINUE;
+    }
+};
+
+GtkGlobalShortcut::GtkGlobalShortcut() = default;
+
+GtkGlobalShortcut::~GtkGlobalShortcut() {
+    if (m_watch && m_watch->root) gdk_window_remove_filter(m_watch->root, &Watch::filter, m_watch.get());
+}
+
+void GtkGlobalShortcut::attach_display(std::function<void()> on_press) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display) || m_x11) return;
+    Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+    // Held keys then repeat as presses alone, without a release between them.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(xdisplay, True, &supported);
+
+    m_x11 = std::make_unique<X11GlobalShortcut>(xdisplay);
+    m_watch = std::make_unique<Watch>();
+    m_watch->shortcut = m_x11.get();
+    m_watch->on_press = std::move(on_press);
+    m_watch->root = gdk_get_default_root_window();
+    gdk_window_add_filter(m_watch->root, &Watch::filter, m_watch.get());
+}
+
+Status GtkGlobalShortcut::register_shortcut(const Shortcut& shortcut) {
+    if (!m_x11) return fail("Unable to register hotkey: no X display is available");
+    m_watch->repeats.reset();
+    m_watch->held_keycode = 0;
+    return m_x11->register_shortcut(shortcut);
+}
+
+void GtkGlobalShortcut::unregister_all() {
+    if (m_x11) m_x11->unregister_all();
+}
+
+}  // namespace zoralt

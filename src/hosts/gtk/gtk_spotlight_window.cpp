@@ -1,0 +1,199 @@
+#include "hosts/gtk/gtk_spotlight_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#undef Status
+
+#include "model/package_info.h"
+
+namespace zoralt {
+namespace {
+
+constexpr int kWidth = 680;
+constexpr int kHeight = 450;
+// Long enough for the focus-in/out/in burst that mapping under the pointer causes.
+constexpr guint kBlurSettleMs = 50;
+
+// Whether `window` is `ancestor` or lies inside it.
+bool is_inside(Display* display, Window window, Window ancestor) {
+    for (int depth = 0; window != None && depth < 64; ++depth) {
+        if (window == ancestor) return true;
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (window == root) return false;
+        window = parent;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct GtkSpotlightWindow::State {
+    GtkWidget* window = nullptr;
+    std::function<void()> focus_lost;
+    std::function<void()> closed;
+    guint settle_source = 0;
+    int xi_opcode = -1;
+
+    std::optional<bool> x_focus_inside() const {
+        GdkWindow* gdk_window = gtk_widget_get_window(window);
+        if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window)) return std::nullopt;
+        Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        if (focused == None || focused == PointerRoot) return false;
+        return is_inside(display, focused, GDK_WINDOW_XID(gdk_window));
+    }
+
+    static gboolean settle(gpointer data) {
+        auto* state = static_cast<State*>(data);
+        state->settle_source = 0;
+        if (gtk_widget_get_visible(state->window) && state->x_focus_inside() == false && state->focus_lost)
+            state->focus_lost();
+        return G_SOURCE_REMOVE;
+    }
+
+    // GDK's focus events do not say why the focus moved; the X event does. GDK takes focus
+    // changes as XInput2 events (as core events only when XInput2 is off), and hands them to
+    // filters for every window, not to the window's own.
+    static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        const auto* event = static_cast<XEvent*>(native);
+        Display* display = event->xany.display;
+        Window window = None;
+        int mode = 0;
+        int detail = 0;
+        if (event->type == FocusOut) {
+            window = event->xfocus.window;
+            mode = event->xfocus.mode;
+            detail = event->xfocus.detail;
+        } else if (event->type == GenericEvent && event->xcookie.extension == state->xi_opcode &&
+                   event->xcookie.evtype == XI_FocusOut && event->xcookie.data) {
+            const auto* change = static_cast<const XIFocusOutEvent*>(event->xcookie.data);
+            window = change->event;
+            mode = change->mode;
+            detail = change->detail;
+        } else {
+            return GDK_FILTER_CONTINUE;
+        }
+        // A keyboard grab (the shortcut's) moves the focus nowhere; the focus moving between our
+        // own windows, or following the pointer, is not a loss either.
+        if (mode == XINotifyGrab || mode == XINotifyUngrab || mode == XINotifyPassiveGrab ||
+            mode == XINotifyPassiveUngrab)
+            return GDK_FILTER_CONTINUE;
+        if (detail == XINotifyInferior || detail == XINotifyPointer) return GDK_FILTER_CONTINUE;
+        GdkWindow* gdk_window = gtk_widget_get_window(state->window);
+        if (!gdk_window || !is_inside(display, window, GDK_WINDOW_XID(gdk_window))) return GDK_FILTER_CONTINUE;
+        if (state->settle_source == 0) state->settle_source = g_timeout_add(kBlurSettleMs, &State::settle, state);
+        return GDK_FILTER_CONTINUE;
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        if (state->closed) state->closed();
+        return TRUE;
+    }
+
+    // The page paints the panel; everything it leaves out shows the desktop.
+    static gboolean on_draw(GtkWidget*, cairo_t* cairo, gpointer) {
+        cairo_save(cairo);
+        cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cairo);
+        cairo_restore(cairo);
+        return FALSE;
+    }
+};
+
+GtkSpotlightWindow::GtkSpotlightWindow() : m_state(std::make_unique<State>()) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    m_state->window = window;
+    const std::string title(kPackage.product_name);
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+    gtk_widget_set_size_request(window, kWidth, kHeight);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
+    gtk_widget_set_app_paintable(window, TRUE);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+        gtk_widget_set_visual(window, rgba);
+
+    g_signal_connect(window, "delete-event", G_CALLBACK(&State::on_delete), m_state.get());
+    g_signal_connect(window, "draw", G_CALLBACK(&State::on_draw), nullptr);
+
+    // Realised now so that it can be centred before it is first shown, and so that its X
+    // window exists for the focus filter.
+    gtk_widget_realize(window);
+    int first_event = 0;
+    int first_error = 0;
+    if (!XQueryExtension(GDK_WINDOW_XDISPLAY(gtk_widget_get_window(window)), "XInputExtension", &m_state->xi_opcode,
+                         &first_event, &first_error))
+        m_state->xi_opcode = -1;
+    gdk_window_add_filter(nullptr, &State::filter, m_state.get());
+    centre();
+}
+
+GtkSpotlightWindow::~GtkSpotlightWindow() {
+    if (m_state->settle_source) g_source_remove(m_state->settle_source);
+    gdk_window_remove_filter(nullptr, &State::filter, m_state.get());
+    gtk_widget_destroy(m_state->window);
+}
+
+GtkWidget* GtkSpotlightWindow::widget() const { return m_state->window; }
+
+void GtkSpotlightWindow::on_focus_lost(std::function<void()> handler) { m_state->focus_lost = std::move(handler); }
+
+void GtkSpotlightWindow::on_closed(std::function<void()> handler) { m_state->closed = std::move(handler); }
+
+void GtkSpotlightWindow::show() { gtk_widget_show_all(m_state->window); }
+
+void GtkSpotlightWindow::restore() { gtk_window_deiconify(GTK_WINDOW(m_state->window)); }
+
+void GtkSpotlightWindow::focus() {
+    GdkWindow* gdk_window = gtk_widget_get_window(m_state->window);
+    // Focus-stealing prevention compares timestamps: the server's current time is never older
+    // than the user's last action, so the request is honoured.
+    const guint32 time =
+        gdk_window && GDK_IS_X11_WINDOW(gdk_window) ? gdk_x11_get_server_time(gdk_window) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(GTK_WINDOW(m_state->window), time);
+}
+
+void GtkSpotlightWindow::centre() {
+    GtkWindow* window = GTK_WINDOW(m_state->window);
+    GdkDisplay* display = gtk_widget_get_display(m_state->window);
+    GdkWindow* gdk_window = gtk_widget_get_window(m_state->window);
+    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : nullptr;
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = kWidth;
+    int height = kHeight;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+void GtkSpotlightWindow::hide() {
+    if (m_state->settle_source) g_source_remove(m_state->settle_source);
+    m_state->settle_source = 0;
+    gtk_widget_hide(m_state->window);
+}
+
+std::optional<bool> GtkSpotlightWindow::is_visible() const {
+    return static_cast<bool>(gtk_widget_get_visible(m_state->window));
+}
+
+std::optional<bool> GtkSpotlightWindow::has_focus() const { return m_state->x_focus_inside(); }
+
+}  // namespace zoralt

@@ -1,0 +1,149 @@
+#include "hosts/gtk/launcher.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include "app/backend.h"
+#include "hosts/gtk/gtk_desktop.h"
+#include "hosts/gtk/gtk_global_shortcut.h"
+#include "hosts/gtk/gtk_save_dialog.h"
+#include "hosts/gtk/gtk_spotlight_window.h"
+#include "hosts/gtk/webkit_page.h"
+#include "hosts/linux/single_instance.h"
+#include "platform/file_system.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/xdg_user_folders.h"
+
+namespace zoralt {
+namespace {
+
+constexpr std::string_view kFallbackShortcut = "Alt+Space";
+
+struct LaunchOptions {
+    bool start_hidden = false;  // "--autostart" or "--minimized", anywhere on the command line
+    bool automation = false;    // "--automation": WebKitWebDriver may drive the page
+    std::optional<std::filesystem::path> ready_file;
+    std::optional<std::filesystem::path> trace_file;
+};
+
+LaunchOptions read_launch_options(int argc, char** argv) {
+    LaunchOptions options;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--autostart" || argument == "--minimized") options.start_hidden = true;
+        if (argument == "--automation") options.automation = true;
+    }
+    // Tests wait for this file instead of guessing when the page is up.
+    if (const char* ready = std::getenv("ZORALT_READY_FILE"); ready && *ready) options.ready_file = ready;
+    // ... and for this one to learn that something was decided against, rather than waiting to
+    // see whether it happens.
+    if (const char* trace = std::getenv("ZORALT_TRACE_FILE"); trace && *trace) options.trace_file = trace;
+    return options;
+}
+
+std::filesystem::path current_folder() {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+// The process ends here. Nothing is destroyed on the way out: the catalogue scan, the search
+// workers and the other background threads are never joined, and no destructor may wait for them.
+[[noreturn]] void end_process(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+}  // namespace
+
+int run_launcher(int argc, char** argv) {
+    WebkitPage::prepare_process();
+    const LaunchOptions options = read_launch_options(argc, argv);
+    // Without a home there is no folder of the user's own for the settings and the history.
+    if (auto folder = resolve_data_folder(); !folder) {
+        std::cerr << "Zoralt cannot start: " << folder.error() << '\n';
+        end_process(1);
+    }
+
+    // The backend, in start-up order: SearchService first (its catalogue scan starts now and
+    // runs on its own thread), SystemService with its first process snapshot, then the
+    // facilities and the command bridge. Never destroyed.
+    auto shortcut_facility = std::make_unique<GtkGlobalShortcut>();
+    GtkGlobalShortcut& shortcut = *shortcut_facility;
+    Platform platform = make_linux_platform(std::move(shortcut_facility));
+    platform.save_dialog = std::make_unique<GtkSaveDialog>();
+    Backend& backend = *new Backend(std::move(platform));
+
+    // The shell facilities, in order. Single instance first: a second start hands its
+    // folder and arguments to the running launcher and ends here, before any window exists. So
+    // does a start that can neither hand over nor listen: it cannot know that it is alone.
+    SingleInstance instance(instance_socket_path(), second_start_text(current_folder(), argc, argv));
+    if (instance.outcome() == SingleInstance::Outcome::HandedOver) end_process(0);
+    if (instance.outcome() == SingleInstance::Outcome::Failed) {
+        std::cerr << "Zoralt cannot start: " << instance.problem() << '\n';
+        end_process(1);
+    }
+    // The URL opener and the autostart entry came with the platform; the global shortcut is
+    // installed without a shortcut and gets its display once the toolkit runs.
+
+    // Whether the page can have its sandbox is found out in a child process while the toolkit starts.
+    WebkitPage::start_sandbox_check();
+
+    // The toolkit, for the event loop that runs everything from here on.
+    if (auto started = start_desktop_toolkit(argc, argv); !started) {
+        std::cerr << "Failed to setup app: " << started.error() << '\n';
+        end_process(1);
+    }
+    shortcut.attach_display([&backend] { backend.spotlight().toggle(); });
+
+    // The window, hidden and centred, with the page loading into it.
+    auto& window = *new GtkSpotlightWindow();
+    auto& page = *new WebkitPage(
+        window.widget(), backend.dispatcher(), backend.events(),
+        {.automation = options.automation, .ready_file = options.ready_file, .trace_file = options.trace_file});
+    backend.attach_window(&window);
+    window.on_closed([] { quit_desktop_loop(); });
+    page.load();
+    instance.serve({
+        .second_start = [&backend](std::string_view) { backend.spotlight().reveal_for_second_start(); },
+        .command = [&backend](std::string_view command,
+                              std::string_view args_text) { return backend.dispatcher().handle(command, args_text); },
+    });
+
+    // The set-up hook. ClipboardService first: the history and the snippets are loaded and the
+    // monitor starts on connections of its own to the X server.
+    backend.start_clipboard_service(X11Clipboard::open(nullptr, decode_clipboard_image), /*start_monitor=*/true);
+    // The settings, read from the file (defaults when missing or broken).
+    const AppConfig config = backend.settings().load();
+    // The settings' shortcut, else the default one.
+    if (auto registered = backend.shortcut().register_text(config.shortcut); !registered) {
+        std::cerr << "Failed to register initial shortcut '" << config.shortcut << "': " << registered.error()
+                  << std::endl;
+        (void)backend.shortcut().register_text(kFallbackShortcut);
+    }
+    // The autostart entry follows the setting; the outcome is ignored.
+    backend.settings().apply_autostart(config);
+    // Shown and focused, without re-centring or the event, unless started hidden.
+    if (!options.start_hidden) backend.spotlight().show_at_start();
+    // Hide on blur.
+    window.on_focus_lost([&backend, trace = options.trace_file] {
+        backend.spotlight().on_focus_lost();
+        if (trace) append_line(*trace, "focus-lost");
+    });
+
+    run_desktop_loop();
+
+    // The window was closed by the system: the program ends.
+    instance.close();
+    end_process(0);
+}
+
+}  // namespace zoralt

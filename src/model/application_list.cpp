@@ -1,0 +1,22 @@
+#include "model/application_list.h"
+
+#include "support/unicode.h"
+
+namespace zoralt {
+namespace {
+
+constexpr std::string_view kRocket = "\xF0\x9F\x9A\x80";
+
+}  // namespace
+
+bool ApplicationList::add(std::string id, std::string name, std::string path) {
+    if (name.empty() || !is_valid_utf8(name)) return false;
+    std::string lower = to_lower(name);
+    if (lower.find("uninstall") != std::string::npos) return false;
+    if (!m_lower_names.insert(std::move(lower)).second) return false;
+    m_records.push_back(SearchResult{std::move(id), std::move(name), std::move(path), "Application",
+                                     std::string(kRocket), std::nullopt});
+    return true;
+}
+
+}  // namespace zoralt

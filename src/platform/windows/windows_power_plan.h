@@ -1,0 +1,15 @@
+// How the power and session commands are carried out on Windows: the command lines, as data.
+#pragma once
+
+#include "platform/system_tools.h"
+
+namespace zoralt {
+
+/// rundll32.exe for locking and sleeping, shutdown for restarting and shutting down, and
+/// PowerShell's Clear-RecycleBin for the recycle bin.
+PowerPlan windows_power_plan(PowerAction action);
+
+/// taskkill backs up the snapshot's kills.
+SystemTools windows_system_tools();
+
+}  // namespace zoralt
