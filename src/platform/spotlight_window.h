@@ -1,5 +1,5 @@
 // The steps the launcher's one window can take. The order in which they are combined (show,
-// toggle, the blur rule) is the program's own logic and lives in app/spotlight.h.
+// toggle, the blur rule) is the program's own logic and lives in services/spotlight.h.
 #pragma once
 
 #include <optional>

@@ -33,12 +33,10 @@ bool is_excluded(std::string_view lower) {
            lower == "node_modules" || lower == "$recycle.bin";
 }
 
-// The search's rules over the platform's walk: what is matched, what is pruned, and how deep.
 // Paths travel as UTF-8 texts; they become paths only here, from UTF-8 on every system.
-std::filesystem::path utf8_path(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
+std::filesystem::path utf8_path(std::string_view text) { return std::u8string(text.begin(), text.end()); }
 
+// The search's rules over the platform's walk: what is matched, what is pruned, and how deep.
 class RootWalker : public FolderVisitor {
 public:
     RootWalker(std::string_view lower_query, std::vector<FoundEntry>& found, std::string root_path)
