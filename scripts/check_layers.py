@@ -6,7 +6,9 @@
 A file may include its own layer and those below it, never one above. Inside the platform layer
 the interfaces (src/platform/*.h) use nothing but support, model and other interfaces; each
 implementation folder (linux/, windows/, fake/) adds only itself. The portable folders include
-no header of an operating system or a toolkit: those belong in src/platform/<os>/ and src/hosts/.
+no header of an operating system or a toolkit: those belong in src/platform/<os>/ and src/hosts/
+(src/platform/windows/ holds the Win32 facilities beside the pure Windows rules that every build
+tests).
 
     scripts/check_layers.py [src folder]      prints each offending line; exit 1 when there is one
 """
@@ -22,7 +24,7 @@ ALLOWED_SIBLINGS = {("platform/fake", "platform/linux/linux_power_plan.h")}
 # Headers of a system or a toolkit, allowed only in src/platform/<os>/ and src/hosts/.
 SYSTEM_HEADER = re.compile(
     r"^(unistd|fcntl|dirent|poll|pwd|grp|termios|spawn|sys/.*|glib.*|gio/.*|gtk/.*|gdk/.*|X11/.*|"
-    r"webkit2/.*|jsc/.*|windows|winsock2|shlobj|shellapi|objbase|wrl.*|WebView2.*)\.h$"
+    r"webkit2/.*|jsc/.*|windows|winsock2|shlobj|shellapi|shobjidl|objbase|knownfolders|tlhelp32|psapi|bcrypt|wrl.*|WebView2.*)\.h$"
 )
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -46,7 +48,7 @@ def problems(src):
         if layer is None:
             yield f"{relative}: not inside a layer folder ({', '.join(LAYERS)})"
             continue
-        portable = LAYERS[layer] != "hosts" and not part.startswith(("platform/linux",))
+        portable = LAYERS[layer] != "hosts" and not part.startswith(("platform/linux", "platform/windows"))
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:

@@ -287,18 +287,14 @@ TEST_F(WindowsSystemServiceTest, PowerCommandsStartTheWindowsTools) {
         {"sleep_system", {{"rundll32.exe", {"powrprof.dll,SetSuspendState", "0,1,0"}}}},
         {"restart_system", {{"shutdown", {"/r", "/t", "0"}}}},
         {"shutdown_system", {{"shutdown", {"/s", "/t", "0"}}}},
-        {"empty_recycle_bin",
-         {{"powershell", {"-NoProfile", "-Command", "Clear-RecycleBin -Force -ErrorAction SilentlyContinue"}}}},
+        {"empty_recycle_bin", {}},  // emptied in process, below
     };
     for (const auto& c : cases) {
         programs.started.clear();
         EXPECT_EQ(call(c.command), result("null")) << c.command;
         EXPECT_EQ(programs.started, c.started) << c.command;
     }
-    EXPECT_EQ(trash.emptied, 0);
-
-    programs.refuse_with["powershell"] = "The system cannot find the file specified.";
-    EXPECT_EQ(call("empty_recycle_bin"), error("The system cannot find the file specified."));
+    EXPECT_EQ(trash.emptied, 1);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ bool is_excluded(std::string_view lower) {
 // Paths travel as UTF-8 texts; they become paths only here, from UTF-8 on every system.
 std::filesystem::path utf8_path(std::string_view text) { return std::u8string(text.begin(), text.end()); }
 
+// Found paths are joined with the system's own separator (a backslash on Windows); a root may
+// also use "/", which every system accepts.
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+bool is_separator(char c) { return c == '/' || c == kSeparator; }
+
 // The search's rules over the platform's walk: what is matched, what is pruned, and how deep.
 class RootWalker : public FolderVisitor {
 public:
@@ -44,7 +49,7 @@ public:
 
     // Matches the root itself. False when its name excludes it, and with it everything below.
     bool visit_root() {
-        const auto slash = m_path.rfind('/');
+        const auto slash = m_path.find_last_of(kSeparator == '/' ? "/" : "/\\");
         const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
         const std::string_view name = std::string_view(m_path).substr(name_start);
         if (!lower_name(name, m_lower)) return true;
@@ -62,7 +67,7 @@ public:
         if (is_excluded(m_lower)) return false;
         if (const auto score = score_of_lower_name(); score > 0) {
             FoundEntry found{m_path, 0, score};
-            if (found.path.empty() || found.path.back() != '/') found.path.push_back('/');
+            if (found.path.empty() || !is_separator(found.path.back())) found.path.push_back(kSeparator);
             found.name_start = static_cast<std::uint32_t>(found.path.size());
             found.path.append(name);
             m_found.push_back(std::move(found));
@@ -72,7 +77,7 @@ public:
 
     void enter(std::string_view name) override {
         m_parent_lengths.push_back(m_path.size());
-        if (m_path.empty() || m_path.back() != '/') m_path.push_back('/');
+        if (m_path.empty() || !is_separator(m_path.back())) m_path.push_back(kSeparator);
         m_path.append(name);
         ++m_depth;
     }
@@ -102,7 +107,7 @@ private:
 void walk_root(const std::filesystem::path& root, std::string_view lower_query, std::vector<FoundEntry>& found) {
     const std::u8string root_text = root.u8string();
     std::string root_path(root_text.begin(), root_text.end());
-    while (root_path.size() > 1 && root_path.back() == '/') root_path.pop_back();
+    while (root_path.size() > 1 && is_separator(root_path.back())) root_path.pop_back();
     if (root_path.empty() || lower_query.empty()) return;
 
     // The root is followed when it is a link: the user's folder may well live elsewhere.

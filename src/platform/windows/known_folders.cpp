@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/package_info.h"
+#include "model/package_info.h"
 #include "platform/windows/win32_text.h"
 
 namespace zoralt {
@@ -25,6 +25,8 @@ std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> known_desktop_folder() { return known_folder(FOLDERID_Desktop); }
 
 std::optional<std::filesystem::path> KnownFolders::data_folder() const {
     auto roaming = known_folder(FOLDERID_RoamingAppData);

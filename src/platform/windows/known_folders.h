@@ -19,4 +19,7 @@ public:
     std::vector<std::filesystem::path> search_roots() const override;
 };
 
+/// The user's Desktop as the shell knows it now; nothing when it has none.
+std::optional<std::filesystem::path> known_desktop_folder();
+
 }  // namespace zoralt

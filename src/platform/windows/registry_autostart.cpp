@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/package_info.h"
+#include "model/package_info.h"
 #include "platform/windows/autostart_values.h"
 #include "platform/windows/win32_text.h"
 

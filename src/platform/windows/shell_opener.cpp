@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <variant>
 
+#include "model/open_target.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/win32_program_starter.h"
 #include "platform/windows/win32_text.h"
-#include "services/opening.h"
+#include "platform/windows/windows_opening.h"
 
 namespace zoralt {
 

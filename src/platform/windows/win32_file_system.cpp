@@ -129,8 +129,9 @@ void append_line(const std::filesystem::path& path, std::string_view line) {
 std::optional<FileStatus> file_status(const std::filesystem::path& path, bool follow_links) {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;  // folders open too
     if (!follow_links) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, flags, nullptr));
+    FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                                nullptr));
     if (!file.ok()) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;

@@ -10,10 +10,9 @@ PowerPlan windows_power_plan(PowerAction action) {
         case PowerAction::sleep_system: return {{{"rundll32.exe", {"powrprof.dll,SetSuspendState", "0,1,0"}}}};
         case PowerAction::restart_system: return {{{"shutdown", {"/r", "/t", "0"}}}};
         case PowerAction::shutdown_system: return {{{"shutdown", {"/s", "/t", "0"}}}};
-        // Without -NonInteractive, unlike the start-apps query: the command asks nothing anyway.
-        case PowerAction::empty_recycle_bin:
-            return {
-                {{"powershell", {"-NoProfile", "-Command", "Clear-RecycleBin -Force -ErrorAction SilentlyContinue"}}}};
+        // In this process, through the shell, so that what could not be removed is said rather
+        // than silenced as PowerShell's Clear-RecycleBin -ErrorAction SilentlyContinue would.
+        case PowerAction::empty_recycle_bin: return {{}, /*empty_trash=*/true};
     }
     return {};
 }

@@ -5,8 +5,8 @@
 
 namespace zoralt {
 
-/// rundll32.exe for locking and sleeping, shutdown for restarting and shutting down, and
-/// PowerShell's Clear-RecycleBin for the recycle bin.
+/// rundll32.exe for locking and sleeping, shutdown for restarting and shutting down; the
+/// recycle bin is emptied in this process (the platform's Trash).
 PowerPlan windows_power_plan(PowerAction action);
 
 /// taskkill backs up the snapshot's kills.
