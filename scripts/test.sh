@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every check, in three build trees:
-#   build-asan/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: every C++ test, then the
-#                fuzz targets for a bounded time;
-#   build-tsan/  the threaded code's tests under ThreadSanitizer;
-#   build/       the programs as shipped: the tests that run them (e2e, cli), the page's checks
-#                and tests, and the benchmarks compiled.
+# Sets up, builds and runs every check, in four build trees:
+#   build-asan/     clang with AddressSanitizer + UndefinedBehaviorSanitizer: every C++ test, then
+#                   the fuzz targets for a bounded time;
+#   build-tsan/     the threaded code's tests under ThreadSanitizer;
+#   build/          the programs as shipped: the tests that run them (e2e, cli), the page's checks
+#                   and tests, and the benchmarks compiled;
+#   build-windows/  the core, the Win32 facilities and zoralt-call.exe cross-built for Windows,
+#                   tested under Wine (scripts/windows.sh);
 # and the lint (scripts/lint.sh). Its last lines are the shipped programs' CTest summary and the
 # time each step started at.
 #
@@ -18,7 +20,7 @@ logs="$root/build-logs"
 started=$SECONDS
 phase() { printf '== %s (at %d s)\n' "$1" $((SECONDS - started)); }
 
-"$root/scripts/setup.sh" --test
+"$root/scripts/setup.sh" --test --windows
 mkdir -p "$logs"
 
 # background <name> <command...>: runs the command at the lowest priority, its output in
@@ -46,10 +48,11 @@ phase "sanitizer build (ASan + UBSan)"
 cmake --preset asan -S "$root" -DZORALT_BUILD_TESTS=ON >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 
-phase "sanitizer tests (the ThreadSanitizer and release trees built beside them)"
+phase "sanitizer tests (the ThreadSanitizer, release and Windows trees built beside them)"
 background builds bash -c "'$root/scripts/tsan.sh' build &&
   cmake --preset release -S '$root' -DZORALT_BUILD_TESTS=ON -DZORALT_BUILD_BENCH=ON >/dev/null &&
-  cmake --build '$root/build' -j$jobs --target zoralt zoralt-call program_tests bench"
+  cmake --build '$root/build' -j$jobs --target zoralt zoralt-call program_tests bench &&
+  '$root/scripts/windows.sh' build"
 (
   cd "$root/build-asan"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
@@ -63,7 +66,7 @@ background builds bash -c "'$root/scripts/tsan.sh' build &&
 phase "fuzzing (libFuzzer)"
 "$root/scripts/fuzz.sh" "${ZORALT_FUZZ_SECONDS:-15}"
 
-phase "ThreadSanitizer and release builds"
+phase "ThreadSanitizer, release and Windows builds"
 finish builds
 phase "ThreadSanitizer tests"
 "$root/scripts/tsan.sh" run
@@ -74,6 +77,8 @@ background tidy "$root/scripts/lint.sh" tidy
   cd "$root/build"
   ZORALT_REQUIRE_X11=1 ctest --output-on-failure -j"$jobs" --timeout 300 -L 'e2e|cli|ui'
 )
+phase "Windows tests under Wine"
+"$root/scripts/windows.sh" test
 phase "lint: clang-tidy"
 finish tidy
 phase "done"

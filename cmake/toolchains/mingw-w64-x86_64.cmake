@@ -21,8 +21,6 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs run through Wine (scripts/windows.sh runs CTest inside a private Wine session).
-find_program(ZORALT_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-if(ZORALT_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORALT_WINE64})
-endif()
+# Test programs run through Wine (scripts/windows.sh runs CTest inside a private Wine session),
+# their output through a file (scripts/windows/wine-run says why).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../scripts/windows/wine-run)

@@ -352,14 +352,15 @@ ForwardedRequest forward_to_instance(const InstanceFraming& framing, std::string
     const int fd = connect_to(path, Clock::now() + kHandoverTimeout);
     // A launcher that is there but does not let us in must not find its command run beside it.
     if (fd < 0)
-        return {nobody_listens(errno) ? ForwardedRequest::State::nobody_listens : ForwardedRequest::State::no_answer};
+        return {nobody_listens(errno) ? ForwardedRequest::State::nobody_listens : ForwardedRequest::State::no_answer,
+                {}};
     if (!peer_is_same_user(fd)) {
         ::close(fd);
-        return {ForwardedRequest::State::nobody_listens};
+        return {ForwardedRequest::State::nobody_listens, {}};
     }
     auto reply = exchange(fd, framing, request, Clock::now() + kCommandTimeout);
     ::close(fd);
-    if (!reply) return {ForwardedRequest::State::no_answer};
+    if (!reply) return {ForwardedRequest::State::no_answer, {}};
     return {ForwardedRequest::State::answered, std::move(*reply)};
 }
 

@@ -38,8 +38,7 @@ public:
     /// launcher keeps the default patience; tests that are about the size of an answer rather
     /// than its time give more.
     static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr,
-                                              ClipboardImageDecoder decode_image = {},
-                                              X11ReadPatience patience = {});
+                                              ClipboardImageDecoder decode_image = {}, X11ReadPatience patience = {});
 
     /// Stops serving (the clipboard then empties if we held it) and closes both connections.
     ~X11Clipboard() override;
