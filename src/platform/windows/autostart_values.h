@@ -12,9 +12,9 @@ namespace zoralt {
 
 /// Under HKEY_CURRENT_USER: the Run key and the start-up manager's approval key. The value name
 /// in both is the product name.
-inline constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::string_view kRunKey = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Run)";
 inline constexpr std::string_view kStartupApprovedKey =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+    R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run)";
 
 /// The Run value's command line: the executable's full path in quotation marks, then
 /// " --autostart". Quoted so that a path with spaces ("C:\Program Files\...") cannot be read as
