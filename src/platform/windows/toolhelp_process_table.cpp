@@ -5,29 +5,19 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "platform/windows/win32_handle.h"
 #include "platform/windows/win32_text.h"
 
 namespace zoralt {
 
 namespace {
 
-// A handle closed with its scope.
-struct Handle {
-    HANDLE value;
-    explicit Handle(HANDLE handle) : value(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (value != nullptr && value != INVALID_HANDLE_VALUE) CloseHandle(value);
-    }
-};
-
 std::uint64_t working_set(DWORD pid) {
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (process.value == nullptr) return 0;
+    Win32Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process.ok()) return 0;
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof(counters);
-    if (!GetProcessMemoryInfo(process.value, &counters, sizeof(counters))) return 0;
+    if (!GetProcessMemoryInfo(process.get(), &counters, sizeof(counters))) return 0;
     return counters.WorkingSetSize;
 }
 
@@ -35,11 +25,11 @@ std::uint64_t working_set(DWORD pid) {
 
 std::vector<ProcessEntry> ToolhelpProcessTable::list_processes() {
     std::vector<ProcessEntry> entries;
-    Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (snapshot.value == INVALID_HANDLE_VALUE) return entries;
+    Win32Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.ok()) return entries;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.value, &entry); more; more = Process32NextW(snapshot.value, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
         entries.push_back(ProcessEntry{
             .pid = entry.th32ProcessID,
             .name = from_wide(entry.szExeFile),
@@ -51,17 +41,17 @@ std::vector<ProcessEntry> ToolhelpProcessTable::list_processes() {
 }
 
 Result<KillOutcome> ToolhelpProcessTable::kill(std::uint32_t pid) {
-    Handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
-    if (process.value == nullptr) {
+    Win32Handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (!process.ok()) {
         const DWORD error = GetLastError();
         if (error == ERROR_INVALID_PARAMETER) return KillOutcome::already_gone;
         return fail(win32_error_text(error));
     }
     // A process that has ended but is still held open by someone keeps its id.
-    if (WaitForSingleObject(process.value, 0) == WAIT_OBJECT_0) return KillOutcome::already_gone;
-    if (!TerminateProcess(process.value, 1)) {
+    if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return KillOutcome::already_gone;
+    if (!TerminateProcess(process.get(), 1)) {
         const DWORD error = GetLastError();
-        if (WaitForSingleObject(process.value, 0) == WAIT_OBJECT_0) return KillOutcome::already_gone;
+        if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return KillOutcome::already_gone;
         return fail(win32_error_text(error));
     }
     return KillOutcome::signalled;

@@ -5,31 +5,12 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/windows/win32_handle.h"
 #include "platform/windows/win32_text.h"
 #include "support/files.h"
 
 namespace zoralt {
 namespace {
-
-// A handle closed with its scope.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { close(); }
-    bool ok() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_handle; }
-    bool close() {
-        if (!ok()) return true;
-        const bool closed = CloseHandle(m_handle) != 0;
-        m_handle = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 bool write_all(HANDLE file, std::string_view content) {
     while (!content.empty()) {
@@ -86,8 +67,8 @@ Status replace_file(const std::filesystem::path& path, std::string_view content,
     // Files take the permissions of their folder: the user's own profile for our files, and
     // whatever the user chose for a file saved elsewhere.
     const auto temporary = temporary_path_for(path);
-    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    Win32Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     if (!file.ok()) return fail(last_win32_error_text());
     const bool written = write_all(file.get(), content) && FlushFileBuffers(file.get());
     const DWORD write_error = GetLastError();
@@ -118,8 +99,8 @@ void remove_leftover_temporaries(const std::filesystem::path& folder, std::span<
 
 void append_line(const std::filesystem::path& path, std::string_view line) {
     // FILE_APPEND_DATA alone: every write lands at the end, whoever else appends.
-    FileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Win32Handle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.ok()) return;
     std::string text(line);
     text += '\n';
@@ -129,9 +110,9 @@ void append_line(const std::filesystem::path& path, std::string_view line) {
 std::optional<FileStatus> file_status(const std::filesystem::path& path, bool follow_links) {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;  // folders open too
     if (!follow_links) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
-                                nullptr));
+    Win32Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                                 nullptr));
     if (!file.ok()) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;

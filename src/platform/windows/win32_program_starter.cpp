@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/windows/command_line.h"
+#include "platform/windows/win32_handle.h"
 #include "platform/windows/win32_text.h"
 
 namespace zoralt {
@@ -16,25 +17,6 @@ namespace zoralt {
 namespace {
 
 constexpr std::size_t kOutputLimit = 64 * 1024;
-
-// A handle closed with its scope.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    void reset(HANDLE handle = nullptr) {
-        if (m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-        m_handle = handle;
-    }
-    HANDLE get() const { return m_handle; }
-    HANDLE* out() { return &m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
-};
 
 std::filesystem::path folder_of(UINT (*query)(LPWSTR, UINT)) {
     std::array<wchar_t, MAX_PATH> buffer{};
@@ -116,13 +98,13 @@ Status Win32ProgramStarter::start(const ProgramCall& call) {
 
 Result<ProgramOutcome> Win32ProgramStarter::run(const ProgramCall& call, std::chrono::milliseconds limit) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle read_end;
-    Handle write_end;
+    Win32Handle read_end;
+    Win32Handle write_end;
     if (!CreatePipe(read_end.out(), write_end.out(), &inheritable, 0)) return fail(last_win32_error_text());
     SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
-    Handle nul(
+    Win32Handle nul(
         CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
-    if (nul.get() == INVALID_HANDLE_VALUE) return fail(last_win32_error_text());
+    if (!nul.ok()) return fail(last_win32_error_text());
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -142,7 +124,7 @@ Result<ProgramOutcome> Win32ProgramStarter::run(const ProgramCall& call, std::ch
     }
     auto started = create_process(call, startup, inherited);
     if (!started) return fail(started.error());
-    Handle process(started->hProcess);
+    Win32Handle process(started->hProcess);
     CloseHandle(started->hThread);
     // Only the child holds the write end now: its end (and its helpers') ends the reading.
     write_end.reset();
