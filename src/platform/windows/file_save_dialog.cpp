@@ -49,10 +49,10 @@ std::optional<std::filesystem::path> FileSaveDialog::ask_save_path(const std::ve
         }
         patterns.push_back(std::move(pattern));
     }
-    std::vector<COMDLG_FILTERSPEC> specs;
-    for (size_t i = 0; i < filters.size(); ++i) specs.push_back({names[i].c_str(), patterns[i].c_str()});
-    if (!specs.empty()) {
-        dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    std::vector<COMDLG_FILTERSPEC> file_types;
+    for (size_t i = 0; i < filters.size(); ++i) file_types.push_back({names[i].c_str(), patterns[i].c_str()});
+    if (!file_types.empty()) {
+        dialog->SetFileTypes(static_cast<UINT>(file_types.size()), file_types.data());
         dialog->SetFileTypeIndex(1);
     }
     dialog->SetFileName(to_wide(default_name).c_str());
