@@ -187,7 +187,7 @@ std::string dib_v5_top_down(const Pixels& pixels) {
     header.bV5GreenMask = 0x0000FF00;
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
-    header.bV5CSType = LCS_sRGB;
+    header.bV5CSType = 0x73524742;  // LCS_sRGB, 'sRGB', which GCC would warn of as a multi-character constant
     header.bV5Intent = LCS_GM_IMAGES;
     std::string dib = bytes_of(header);
     for (std::size_t i = 0; i < pixels.size(); i += 4)
