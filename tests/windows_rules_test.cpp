@@ -110,6 +110,8 @@ TEST(ClipboardBitmap, TheFileHeaderPointsPastTheMasksAndTheColourTable) {
         {"4 bits, five colours used", dib(40, 4, kRgb, 5, 20 + 8), 14 + 40 + 5 * 4},
         {"three masks after a 40-byte header", dib(40, 32, kBitFields, 0, 12 + 24), 14 + 40 + 12},
         {"four masks after a 40-byte header", dib(40, 32, kAlphaBitFields, 0, 16 + 24), 14 + 40 + 16},
+        {"four masks after a 52-byte header, too short for them", dib(52, 32, kAlphaBitFields, 0, 16 + 24),
+         14 + 52 + 16},
         {"masks inside a V4 header", dib(108, 32, kBitFields, 0, 24), 14 + 108},
         {"masks inside a V5 header", dib(124, 32, kBitFields, 0, 24), 14 + 124},
         {"an OS/2 header with a palette of three-byte entries", dib(12, 1, 0, 0, 6 + 8), 14 + 12 + 2 * 3},

@@ -10,6 +10,7 @@ constexpr std::uint32_t kCoreHeaderBytes = 12;
 constexpr std::uint32_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
+constexpr std::uint64_t kMaskBytes = 4;
 
 std::uint32_t u16(std::string_view bytes, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
@@ -37,9 +38,9 @@ std::optional<std::string> bitmap_file_of_dib(std::string_view dib) {
         const std::uint32_t bit_count = u16(dib, 14);
         const std::uint32_t compression = u32(dib, 16);
         const std::uint32_t colours_used = u32(dib, 32);
-        // The longer headers hold the masks themselves; after the 40-byte one they follow it.
-        if (header_bytes == kInfoHeaderBytes && compression == kBitFields) tables += 3 * 4;
-        if (header_bytes == kInfoHeaderBytes && compression == kAlphaBitFields) tables += 4 * 4;
+        // The longer headers hold the masks themselves; a header too short for them has them after it.
+        const std::uint64_t masks = compression == kBitFields ? 3 : compression == kAlphaBitFields ? 4 : 0;
+        if (header_bytes < kInfoHeaderBytes + masks * kMaskBytes) tables += masks * kMaskBytes;
         if (bit_count <= 8) {
             const std::uint64_t most = std::uint64_t{1} << bit_count;
             tables += (colours_used == 0 || colours_used > most ? most : colours_used) * 4;
