@@ -1,4 +1,5 @@
-// The desktop-entry catalogue of a Linux host on a temporary XDG tree, and what search makes of it.
+// The desktop entries of a Linux host: one entry's text, the catalogue on a temporary XDG tree, and
+// what search makes of it.
 #include "platform/linux/desktop_catalogue.h"
 
 #include <gmock/gmock.h>
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/desktop_entry.h"
 #include "services/search_service.h"
 #include "support/temp_home.h"
 
@@ -96,6 +98,62 @@ TEST_F(DesktopCatalogueTest, SearchFindsScannedApplicationsAheadOfEqualFiles) {
     const auto found = search.search_computer("ZED");
     ASSERT_THAT(names_of(found), ElementsAre("Zed Editor", "zed.exe"));
     EXPECT_EQ(found[0].path, (system_apps() / "zed.desktop").string());
+}
+
+TEST(DesktopEntry, ReadsTheKeysOfTheMainGroup) {
+    const auto entry = parse_desktop_entry(
+        "# comment\n"
+        "\n"
+        "[Desktop Entry]\r\n"
+        "Type=Application\n"
+        "Name[de]=Texteditor\n"
+        "  Name = Text\\sEditor\\\\1 \n"
+        "GenericName=Editor\n"
+        "Exec=editor %F\n"
+        "NoDisplay=false\n"
+        "\n"
+        "[Desktop Action new-window]\n"
+        "Name=New Window\n"
+        "Hidden=true\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(*entry, (DesktopEntry{"Application", "Text Editor\\1 ", false, false}));
+    EXPECT_TRUE(is_listed_application(*entry));
+}
+
+TEST(DesktopEntry, DecidesWhatIsListed) {
+    const struct {
+        const char* text;
+        bool listed;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nName=A\n", true},
+        {"[Desktop Entry]\nType=Application\nName=A\nHidden=true\n", false},
+        {"[Desktop Entry]\nType=Application\nName=A\nNoDisplay=true \n", false},
+        {"[Desktop Entry]\nType=Application\nName=A\nNoDisplay=1\n", false},
+        {"[Desktop Entry]\nType=Application\nName=A\nHidden=yes\n", true},  // not a boolean of the format
+        {"[Desktop Entry]\nType=Link\nName=A\nURL=https://example.org\n", false},
+        {"[Desktop Entry]\nName=A\n", false},
+        {"[Desktop Entry]\nType=Application\nType=Directory\nName=A\n", false},  // the last value counts
+    };
+    for (const auto& c : cases) {
+        const auto entry = parse_desktop_entry(c.text);
+        ASSERT_TRUE(entry) << c.text;
+        EXPECT_EQ(is_listed_application(*entry), c.listed) << c.text;
+    }
+}
+
+TEST(DesktopEntry, RefusesTextsThatAreNotEntries) {
+    for (const std::string text :
+         {"", "just text\n", "Name=A\n[Desktop Entry]\nType=Application\n",
+          "[Other Group]\nName=A\n[Desktop Entry]\nType=Application\n", "[Desktop Entry\nType=Application\n",
+          "[Desktop Entry]\nType=Application\nno pair\n"}) {
+        EXPECT_FALSE(parse_desktop_entry(text)) << text;
+    }
+    // Every cut of a real entry, and bytes of every value, are read without harm.
+    const std::string full = "[Desktop Entry]\nType=Application\nName=A\\\n\\sB\nHidden=false\n";
+    for (std::size_t size = 0; size <= full.size(); ++size) (void)parse_desktop_entry(full.substr(0, size));
+    std::string bytes = "[Desktop Entry]\nName=";
+    for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
+    EXPECT_TRUE(parse_desktop_entry(bytes));
 }
 
 }  // namespace

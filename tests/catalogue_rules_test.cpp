@@ -1,13 +1,13 @@
 // The catalogue's rules on fixture trees and fixture query output: names, the Start Menu walk of a
-// Windows host, the start-apps output, and the desktop entries of a Linux host.
+// Windows host and the start-apps output.
 #include "platform/windows/windows_catalogue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "model/application_list.h"
-#include "platform/linux/desktop_entry.h"
 #include "support/application_tree.h"
+#include "support/file_links.h"
 #include "support/temp_home.h"
 
 namespace zoralt {
@@ -84,8 +84,9 @@ TEST(CatalogueRules, WindowsRootsAreBothStartMenusThenTheDesktop) {
 class StartMenuTree : public ::testing::Test {
 protected:
     fs::path entry(std::size_t root, const fs::path& relative) {
-        write_text_file(roots[root] / relative, "");
-        return roots[root] / relative;
+        const fs::path path = (roots[root] / relative).make_preferred();
+        write_text_file(path, "");
+        return path;
     }
 
     fs::path outside() const { return dir.path() / "Elsewhere"; }
@@ -109,7 +110,7 @@ TEST_F(StartMenuTree, WalkTakesShortcutsAndProgramsToDepthFourFollowingLinks) {
     entry(2, "baz.url");
     entry(2, "Notes.txt");
     write_text_file(outside() / "Linked App.lnk", "");
-    fs::create_directory_symlink(outside(), roots[2] / "Linked");
+    testing::make_folder_link(outside(), roots[2] / "Linked");
 
     const auto records = windows_catalogue(roots, std::nullopt);
     EXPECT_THAT(names_of(records), UnorderedElementsAre("Foo", "Bar", "Deep", "Suite", "Baz", "Linked App"));
@@ -162,62 +163,6 @@ TEST(CatalogueRules, StartAppsOutputGivesStoreApps) {
     EXPECT_EQ(records[3].path, "");
     EXPECT_EQ(records[4].path, "Bad.Bytes");
     EXPECT_EQ(records[5].path, "Line!App");
-}
-
-TEST(DesktopEntry, ReadsTheKeysOfTheMainGroup) {
-    const auto entry = parse_desktop_entry(
-        "# comment\n"
-        "\n"
-        "[Desktop Entry]\r\n"
-        "Type=Application\n"
-        "Name[de]=Texteditor\n"
-        "  Name = Text\\sEditor\\\\1 \n"
-        "GenericName=Editor\n"
-        "Exec=editor %F\n"
-        "NoDisplay=false\n"
-        "\n"
-        "[Desktop Action new-window]\n"
-        "Name=New Window\n"
-        "Hidden=true\n");
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(*entry, (DesktopEntry{"Application", "Text Editor\\1 ", false, false}));
-    EXPECT_TRUE(is_listed_application(*entry));
-}
-
-TEST(DesktopEntry, DecidesWhatIsListed) {
-    const struct {
-        const char* text;
-        bool listed;
-    } cases[] = {
-        {"[Desktop Entry]\nType=Application\nName=A\n", true},
-        {"[Desktop Entry]\nType=Application\nName=A\nHidden=true\n", false},
-        {"[Desktop Entry]\nType=Application\nName=A\nNoDisplay=true \n", false},
-        {"[Desktop Entry]\nType=Application\nName=A\nNoDisplay=1\n", false},
-        {"[Desktop Entry]\nType=Application\nName=A\nHidden=yes\n", true},  // not a boolean of the format
-        {"[Desktop Entry]\nType=Link\nName=A\nURL=https://example.org\n", false},
-        {"[Desktop Entry]\nName=A\n", false},
-        {"[Desktop Entry]\nType=Application\nType=Directory\nName=A\n", false},  // the last value counts
-    };
-    for (const auto& c : cases) {
-        const auto entry = parse_desktop_entry(c.text);
-        ASSERT_TRUE(entry) << c.text;
-        EXPECT_EQ(is_listed_application(*entry), c.listed) << c.text;
-    }
-}
-
-TEST(DesktopEntry, RefusesTextsThatAreNotEntries) {
-    for (const std::string text :
-         {"", "just text\n", "Name=A\n[Desktop Entry]\nType=Application\n",
-          "[Other Group]\nName=A\n[Desktop Entry]\nType=Application\n", "[Desktop Entry\nType=Application\n",
-          "[Desktop Entry]\nType=Application\nno pair\n"}) {
-        EXPECT_FALSE(parse_desktop_entry(text)) << text;
-    }
-    // Every cut of a real entry, and bytes of every value, are read without harm.
-    const std::string full = "[Desktop Entry]\nType=Application\nName=A\\\n\\sB\nHidden=false\n";
-    for (std::size_t size = 0; size <= full.size(); ++size) (void)parse_desktop_entry(full.substr(0, size));
-    std::string bytes = "[Desktop Entry]\nName=";
-    for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
-    EXPECT_TRUE(parse_desktop_entry(bytes));
 }
 
 }  // namespace

@@ -115,9 +115,11 @@ TEST(ClipboardHistoryFile, LoadsEverythingStoredThenRecordsDedupesAndCaps) {
     EXPECT_EQ(items[0].id, "new");
     EXPECT_EQ(std::count_if(items.begin(), items.end(), [](auto& i) { return i.content == "text 0"; }), 1);
     EXPECT_EQ(read_file(file), render_record_file(items));
+#ifndef _WIN32  // on Windows the profile folder's access list keeps it private
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 }
 
 // A small bound for the history file, and texts of which three fit in it beside a few short ones.

@@ -11,6 +11,7 @@
 #include "services/image_service.h"
 #include "support/base64.h"
 #include "support/files.h"
+#include "support/system_texts.h"
 #include "support/temp_home.h"
 #include "support/test_images.h"
 
@@ -231,12 +232,14 @@ TEST_F(ImageServiceTest, SaveAsksWithTheFiltersAndWritesTheFormatTheNameAsksFor)
     EXPECT_EQ(filters[2].name, "WebP Image (*.webp)");
     EXPECT_EQ(filters[2].extensions, std::vector<std::string>{"webp"});
 
+#ifndef _WIN32
     // Saved files are for use elsewhere: readable as the umask allows, not owner-only.
     struct stat info {};
     ASSERT_EQ(::stat((dir.path() / "shot.png").c_str(), &info), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+#endif
 }
 
 TEST_F(ImageServiceTest, DefaultNamesUseTheLocalTime) {
@@ -263,9 +266,9 @@ TEST_F(ImageServiceTest, FailedSavesSayWhyAndLeaveAnExistingFileAlone) {
     EXPECT_TRUE(dialog.shown.empty());
 
     dialog.answer = dir.path() / "missing-folder" / "x.png";
-    EXPECT_EQ(service.save_clipboard_image(image).error(), "Failed to save image: No such file or directory");
+    EXPECT_EQ(service.save_clipboard_image(image).error(), "Failed to save image: " + testing::missing_folder_text());
     dialog.answer = dir.path() / "missing-folder" / "x.pdf";
-    EXPECT_EQ(service.save_clipboard_image_as_pdf(image).error(), "No such file or directory");
+    EXPECT_EQ(service.save_clipboard_image_as_pdf(image).error(), testing::missing_folder_text());
 
     // An image WebP cannot hold fails before the chosen file is touched.
     testing::write_text_file(dir.path() / "keep.webp", "the user's old file");

@@ -13,15 +13,17 @@
 #include "support/temp_home.h"
 #include "support/test_images.h"
 
+#ifndef _WIN32
+#include "support/child_process.h"
+#endif
+
 namespace zoralt {
 namespace {
 
 using testing::gradient_image;
 using testing::pixel_at;
-using testing::program_installed;
 using testing::Rgba;
 using testing::rgba_image;
-using testing::run_program_capture;
 using testing::TempDir;
 
 std::size_t number_at(std::string_view text, std::size_t at) {
@@ -96,6 +98,10 @@ TEST(PdfLayout, PageSidesAre96PixelsPerInchAndAtLeast100Points) {
 }
 
 // ---- Through the command, checked by other programs -------------------------------------------
+// qpdf and poppler are Linux programs: the Windows build checks the layout above.
+#ifndef _WIN32
+using testing::program_installed;
+using testing::run_program;
 
 class PdfExportTest : public ::testing::Test {
 protected:
@@ -114,17 +120,17 @@ protected:
     }
 
     void expect_qpdf_finds_nothing_wrong(const std::string& name) {
-        const auto check = run_program_capture({"qpdf", "--check", (dir.path() / name).string()});
-        EXPECT_EQ(check.exit_code, 0) << check.output;
-        EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
+        const auto check = run_program({"qpdf", "--check", (dir.path() / name).string()});
+        EXPECT_EQ(check.code, 0) << check.out;
+        EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos) << check.out;
     }
 
     // The page rendered by poppler at 96 dots per inch.
     Image render(const std::string& name) {
         const auto out = dir.path() / (name + "-page");
-        const auto run = run_program_capture(
-            {"pdftoppm", "-r", "96", "-png", "-singlefile", (dir.path() / name).string(), out.string()});
-        EXPECT_EQ(run.exit_code, 0) << run.output;
+        const auto run =
+            run_program({"pdftoppm", "-r", "96", "-png", "-singlefile", (dir.path() / name).string(), out.string()});
+        EXPECT_EQ(run.code, 0) << run.out;
         auto page = decode_image(read_file(out.string() + ".png").value_or(""));
         EXPECT_TRUE(page.ok()) << page.error();
         return page.ok() ? std::move(page).value() : Image{};
@@ -140,9 +146,9 @@ TEST_F(PdfExportTest, ScreenshotSizedImageMakesAValidPageOfTheRightSize) {
     EXPECT_NE(pdf.find("/MediaBox [0 0 1440.00 810.00]"), std::string::npos);
     expect_cross_references_land(pdf);
     expect_qpdf_finds_nothing_wrong("shot.pdf");
-    const auto info = run_program_capture({"pdfinfo", (dir.path() / "shot.pdf").string()});
-    EXPECT_TRUE(std::regex_search(info.output, std::regex("Page size: +1440 x 810 pts\n"))) << info.output;
-    EXPECT_TRUE(std::regex_search(info.output, std::regex("Pages: +1\n"))) << info.output;
+    const auto info = run_program({"pdfinfo", (dir.path() / "shot.pdf").string()});
+    EXPECT_TRUE(std::regex_search(info.out, std::regex("Page size: +1440 x 810 pts\n"))) << info.out;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +1\n"))) << info.out;
 }
 
 TEST_F(PdfExportTest, ImageIsStretchedOverTheWholePageAndKeepsColoursUnderTransparency) {
@@ -181,6 +187,8 @@ TEST_F(PdfExportTest, GreyImageDeclaresTheGreyColourSpaceOfItsJpeg) {
     EXPECT_NEAR(middle[1], 90, 4);
     EXPECT_NEAR(middle[2], 90, 4);
 }
+
+#endif
 
 }  // namespace
 }  // namespace zoralt

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/fake/fake_platform.h"
+#include "support/file_links.h"
 #include "support/temp_home.h"
 
 namespace zoralt {
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using testing::make_folder_link;
 using ::testing::UnorderedElementsAre;
 
 const std::string kRocket = "\xF0\x9F\x9A\x80";
@@ -53,16 +55,19 @@ protected:
 
     const fs::path& home() const { return m_temp.path(); }
 
+    // A relative path is written with '/', which the walk's paths have as the system's separator.
+    fs::path at(const fs::path& relative) const { return (home() / relative).make_preferred(); }
+
     fs::path file(const fs::path& relative, std::size_t size = 0) {
-        const fs::path path = home() / relative;
+        const fs::path path = at(relative);
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << std::string(size, 'x');
         return path;
     }
 
     fs::path folder(const fs::path& relative) {
-        fs::create_directories(home() / relative);
-        return home() / relative;
+        fs::create_directories(at(relative));
+        return at(relative);
     }
 
     std::vector<SearchResult> search(std::string_view query, std::vector<SearchResult> catalogue = {}) {
@@ -105,9 +110,9 @@ TEST_F(SearchServiceTest, RecordsCarryKindSizeAndFullPath) {
         EXPECT_EQ(results[0], (SearchResult{path, c.path.filename().string(), path, c.category, c.icon, c.size}));
     }
 
-    const std::string path = (home() / "Pictures/Trips/Holiday 2024").string();
-    EXPECT_EQ(to_json(search("holiday").at(0)).dump(), R"({"id":")" + path + R"(","name":"Holiday 2024","path":")" +
-                                                           path + R"(","category":"Folder","icon":")" + kFolder +
+    const std::string path = Json(at("Pictures/Trips/Holiday 2024").string()).dump();  // quoted and escaped
+    EXPECT_EQ(to_json(search("holiday").at(0)).dump(), R"({"id":)" + path + R"(,"name":"Holiday 2024","path":)" + path +
+                                                           R"(,"category":"Folder","icon":")" + kFolder +
                                                            R"(","size_str":null})");
 }
 
@@ -154,31 +159,43 @@ TEST_F(SearchServiceTest, WalkStopsAtDepthFour) {
 
 TEST_F(SearchServiceTest, LinksBelowARootAreListedButNotEnteredWhileALinkedRootIsFollowed) {
     file("elsewhere/linked inside.txt", 5);
-    fs::create_directory_symlink(home() / "elsewhere", home() / "Desktop/linked folder");
-    fs::create_symlink(home() / "elsewhere/linked inside.txt", home() / "Desktop/linked file.txt");
-    fs::create_symlink(home() / "nowhere.pdf", home() / "Desktop/linked broken.pdf");
+    make_folder_link(at("elsewhere"), at("Desktop/linked folder"));
     fs::remove(home() / "Videos");
     file("real videos/linked video.mp4", 10);
-    fs::create_directory_symlink(home() / "real videos", home() / "Videos");
+    make_folder_link(at("real videos"), home() / "Videos");
 
     const auto found = by_name(search("linked"));
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found.at("linked folder").category, "Folder");
     EXPECT_EQ(found.at("linked folder").size_str, std::nullopt);
+    EXPECT_EQ(found.at("linked video.mp4").path, at("Videos/linked video.mp4").string());
+    EXPECT_EQ(found.at("linked video.mp4").size_str, "10 B");
+}
+
+// Wine shows a link to a file as the file itself and hides a broken one: these run on Linux.
+#ifndef _WIN32
+TEST_F(SearchServiceTest, LinksToFilesAreListedWithoutALength) {
+    file("elsewhere/linked inside.txt", 5);
+    fs::create_symlink(at("elsewhere/linked inside.txt"), at("Desktop/linked file.txt"));
+    fs::create_symlink(at("nowhere.pdf"), at("Desktop/linked broken.pdf"));
+
+    const auto found = by_name(search("linked"));
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found.at("linked file.txt").category, "Document");
     EXPECT_EQ(found.at("linked file.txt").size_str, std::nullopt);  // the length is the target's
     EXPECT_EQ(found.at("linked broken.pdf").category, "Document");
     EXPECT_EQ(found.at("linked broken.pdf").size_str, std::nullopt);
-    EXPECT_EQ(found.at("linked video.mp4").path, (home() / "Videos/linked video.mp4").string());
-    EXPECT_EQ(found.at("linked video.mp4").size_str, "10 B");
 }
+#endif
 
+#ifndef _WIN32  // Windows names are UTF-16: the Windows tests give their unpaired surrogates
 TEST_F(SearchServiceTest, NamesThatAreNotUtf8NeverMatchButTheirFoldersAreSearched) {
     const fs::path inner = file("Documents/bad \xFF folder/bad inner.txt");
     const auto results = search("bad");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].path, inner.string());
 }
+#endif
 
 TEST_F(SearchServiceTest, DuplicatePathsKeepTheApplication) {
     const std::string editor = file("Desktop/Editor.lnk").string();

@@ -5,6 +5,7 @@
 #include "services/settings.h"
 #include "services/spotlight.h"
 #include "support/files.h"
+#include "support/system_texts.h"
 #include "support/temp_home.h"
 
 namespace zoralt {
@@ -132,7 +133,7 @@ TEST_F(SettingsTest, WriteFailuresAreReportedAfterShortcutAndAutostartApplied) {
     folders.data = dir.path() / "blocker" / "app.kelvane.zoralt";
     result = settings.update_config(AppConfig{});
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "Not a directory");
+    EXPECT_EQ(result.error(), testing::not_a_folder_text());
 }
 
 TEST_F(SettingsTest, AMalformedFileIsLeftAloneUntilTheUserSaves) {

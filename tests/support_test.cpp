@@ -1,13 +1,16 @@
 // Unicode helpers, safe file replacement and JSON descriptions.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <csignal>
 
 #include "platform/file_system.h"
 #include "support/files.h"
 #include "support/json.h"
+#include "support/system_texts.h"
 #include "support/temp_home.h"
 #include "support/unicode.h"
 
@@ -57,12 +60,15 @@ TEST(Files, ReplaceWritesPrivatelyAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(replace_file(file, "first").ok());
     ASSERT_TRUE(replace_file(file, "second").ok());
     EXPECT_EQ(read_file(file), "second");
+#ifndef _WIN32  // on Windows the profile folder's access list keeps it private
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+#ifndef _WIN32  // the Windows tests fail the replacement their own way
 TEST(Files, AWriteThatFailsHalfwayKeepsTheOldContent) {
     TempDir dir;
     const auto file = dir.path() / "zor_clipboard.json";
@@ -82,21 +88,24 @@ TEST(Files, AWriteThatFailsHalfwayKeepsTheOldContent) {
     EXPECT_EQ(read_file(file), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
+#endif
 
 TEST(Files, FailedReplaceIntoAMissingFolderReportsTheSystemMessage) {
     TempDir dir;
     const auto result = replace_file(dir.path() / "missing" / "file.json", "x");
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "No such file or directory");
+    EXPECT_EQ(result.error(), testing::missing_folder_text());
 }
 
 TEST(Files, CreatesOwnerOnlyFolders) {
     TempDir dir;
     const auto folder = dir.path() / "a" / "app.kelvane.zoralt";
     ASSERT_TRUE(create_private_folder(folder).ok());
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+#endif
     EXPECT_TRUE(create_private_folder(folder).ok());  // already there
 }
 

@@ -1,5 +1,9 @@
 // Images another program put on the X11 clipboard, read back through the image service.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include "services/image_codecs.h"
 #include "services/image_service.h"
 #include "support/base64.h"
+#include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/test_images.h"
 #include "support/xvfb.h"

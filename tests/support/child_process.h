@@ -21,6 +21,9 @@ struct ProgramRun {
     std::string out;  // its standard output
 };
 
+/// Whether `program` is an executable file in a folder of PATH.
+bool program_installed(const std::string& program);
+
 /// Runs `argv` to its end with this process's environment plus `env` (standard error dropped),
 /// killing it after `timeout`.
 ProgramRun run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace zoralt::testing {
@@ -13,19 +14,38 @@ std::optional<std::string> get_env(const std::string& name) {
 }
 
 void set_env(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // An empty value removes the variable; the C runtime passes the change on to the process.
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
     if (value)
         ::setenv(name.c_str(), value->c_str(), 1);
     else
         ::unsetenv(name.c_str());
+#endif
+}
+
+// A folder of a new random name in the system's temporary folder, made by us alone.
+std::filesystem::path make_unique_folder() {
+    std::random_device entropy;
+    std::uniform_int_distribution<int> digit(0, 35);
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "zoralt-test-";
+        for (int i = 0; i < 8; ++i) name += "0123456789abcdefghijklmnopqrstuvwxyz"[digit(entropy)];
+        std::error_code error;
+        if (std::filesystem::create_directory(base / name, error)) {
+            std::filesystem::permissions(base / name, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+            return base / name;
+        }
+    }
+    throw std::runtime_error("no temporary folder could be made in " + base.string());
 }
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zoralt-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
+TempDir::TempDir() : m_path(make_unique_folder()) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;

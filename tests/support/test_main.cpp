@@ -1,15 +1,20 @@
-// The main of every test program: before any test runs, HOME and the XDG folders point into the
-// build tree and no display or session bus is reachable, so nothing can touch the real user's
-// files or desktop even where a test forgets to set up its own temporary folders.
+// The main of every test program. On Linux, before any test runs, HOME and the XDG folders point
+// into the build tree and no display or session bus is reachable, so nothing can touch the real
+// user's files or desktop even where a test forgets to set up its own temporary folders. On
+// Windows the tests run in a Wine session of their own (scripts/windows/wine-session), whose
+// prefix and home are already the build tree's.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/test_paths.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+void keep_away_from_the_user() {
     const std::filesystem::path home = ZORALT_TEST_HOME;
     const std::pair<const char*, std::filesystem::path> folders[] = {
         {"HOME", home},
@@ -27,6 +32,15 @@ int main(int argc, char** argv) {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+    keep_away_from_the_user();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

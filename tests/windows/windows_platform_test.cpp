@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/windows/autostart_values.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/file_save_dialog.h"
+#include "platform/windows/hotkey_shortcut.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/recycle_bin.h"
 #include "platform/windows/registry_autostart.h"
@@ -27,6 +30,7 @@
 #include "platform/windows/toolhelp_process_table.h"
 #include "platform/windows/win32_program_starter.h"
 #include "platform/windows/win32_text.h"
+#include "platform/windows/windows_platform.h"
 
 namespace zoralt {
 namespace {
@@ -364,6 +368,46 @@ TEST(FileSaveDialog, CancellingAnswersNothing) {
     user.join();
     EXPECT_FALSE(chosen);
     CoUninitialize();
+}
+
+TEST(WindowsCatalogue, TheScanListsTheStartMenusAndTheDesktop) {
+    // Wine's PowerShell answers the start-apps query with nothing: the file applications remain.
+    const std::filesystem::path menus[] = {
+        std::filesystem::path(environment(L"APPDATA")) / L"Microsoft\\Windows\\Start Menu\\Programs\\Zoralt Test",
+        std::filesystem::path(environment(L"ProgramData")) / L"Microsoft\\Windows\\Start Menu\\Programs\\Zoralt Test",
+    };
+    const auto desktop = known_desktop_folder();
+    ASSERT_TRUE(desktop);
+    const std::filesystem::path files[] = {menus[0] / L"Frobnicator Ünïcode.lnk", menus[1] / L"Quux Portal.url",
+                                           *desktop / L"Wobble Tool.exe", menus[0] / L"Uninstall Frobnicator.lnk"};
+    for (const auto& menu : menus) std::filesystem::create_directories(menu);
+    for (const auto& file : files) std::ofstream(file) << "";
+
+    const auto records = make_windows_platform(nullptr).catalogue_scan();
+    for (const auto& file : files) std::filesystem::remove(file);
+    for (const auto& menu : menus) std::filesystem::remove(menu);
+
+    std::map<std::string, std::string> found;
+    for (const auto& record : records) found[record.name] = record.path;
+    EXPECT_EQ(found["Frobnicator Ünïcode"], from_wide(files[0].wstring()));
+    EXPECT_EQ(found["Quux Portal"], from_wide(files[1].wstring()));
+    EXPECT_EQ(found["Wobble Tool"], from_wide(files[2].wstring()));
+    EXPECT_FALSE(found.contains("Uninstall Frobnicator"));
+}
+
+TEST(HotKeyShortcut, ACombinationHeldElsewhereIsRefusedByNameUntilItIsReleased) {
+    const auto shortcut = parse_shortcut_text("Ctrl+Alt+F9");
+    ASSERT_TRUE(shortcut.ok());
+    auto first = std::make_unique<HotKeyShortcut>(nullptr);
+    ASSERT_TRUE(first->register_shortcut(shortcut.value()).ok());
+
+    HotKeyShortcut second(nullptr);
+    const auto refused = second.register_shortcut(shortcut.value());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "HotKey already registered: " + describe_shortcut(shortcut.value()));
+
+    first.reset();  // released with its owner
+    EXPECT_TRUE(second.register_shortcut(shortcut.value()).ok());
 }
 
 TEST(SecureRandom, FillsEveryByte) {
