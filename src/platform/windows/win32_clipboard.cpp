@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/windows/dib_file.h"
 #include "platform/windows/win32_text.h"
 
 namespace zoralt {
@@ -16,6 +17,9 @@ namespace {
 // this many times, this long apart, before saying it is held.
 constexpr int kOpenTries = 10;
 constexpr DWORD kOpenPause = 10;
+
+// Image files are not taken above this: 64 MiB holds even an uncompressed 4K screenshot.
+constexpr SIZE_T kMaxImageBytes = 64U << 20;
 
 constexpr UINT kWriteMessage = WM_APP + 1;
 constexpr const wchar_t* kWindowClass = L"ZoraltClipboardWindow";
@@ -68,6 +72,38 @@ bool marked_secret() {
     return !whole || allowed == 0;
 }
 
+// The format browsers and image editors place a PNG file under, beside a bitmap: it keeps alpha,
+// which a bitmap may lack, and is preferred for that.
+UINT png_format() {
+    static const UINT format = RegisterClipboardFormatW(L"PNG");
+    return format;
+}
+
+// What taking one format's bytes from the clipboard came to.
+struct TakenData {
+    enum class Outcome { data, absent, too_large, unusable, occupied };
+    Outcome outcome = Outcome::absent;
+    std::string bytes;
+};
+
+// Copies one format's data, with the clipboard open only for that.
+TakenData take_data(UINT format, SIZE_T limit) {
+    using Outcome = TakenData::Outcome;
+    OpenClipboardScope open(nullptr);
+    if (!open) return {Outcome::occupied, {}};
+    // It may have gone since the caller looked, without the clipboard open.
+    if (!IsClipboardFormatAvailable(format)) return {Outcome::absent, {}};
+    HANDLE data = GetClipboardData(format);
+    if (data == nullptr) return {Outcome::unusable, {}};
+    const SIZE_T size = GlobalSize(data);
+    if (size > limit) return {Outcome::too_large, {}};
+    const auto* bytes = static_cast<const char*>(GlobalLock(data));
+    if (bytes == nullptr) return {Outcome::unusable, {}};
+    TakenData taken{Outcome::data, std::string(bytes, size)};
+    GlobalUnlock(data);
+    return taken;
+}
+
 }  // namespace
 
 // The window's messages: clipboard updates wake wait_for_change, writes arrive from write_text.
@@ -100,8 +136,9 @@ struct Win32ClipboardWindow {
     }
 };
 
-std::shared_ptr<Win32Clipboard> Win32Clipboard::open() {
+std::shared_ptr<Win32Clipboard> Win32Clipboard::open(ClipboardImageDecoder decode_image) {
     std::shared_ptr<Win32Clipboard> clipboard(new Win32Clipboard());
+    clipboard->m_decode_image = std::move(decode_image);
     std::promise<HWND> made;
     auto window = made.get_future();
     clipboard->m_thread = std::thread([raw = clipboard.get(), &made] { raw->run_window(made); });
@@ -167,6 +204,33 @@ ClipboardText Win32Clipboard::read_text(std::size_t max_bytes) {
     GlobalUnlock(data);
     if (!utf8 || utf8->size() > max_bytes) return ClipboardText::nothing();
     return ClipboardText::of(std::move(*utf8));
+}
+
+Result<ClipboardImage> Win32Clipboard::read_image() {
+    using Outcome = TakenData::Outcome;
+    const UINT formats[] = {png_format(), CF_DIBV5, CF_DIB};
+    bool undecodable = false;
+    for (const UINT format : formats) {
+        // Asked without opening the clipboard, so an empty one is not opened three times.
+        if (!IsClipboardFormatAvailable(format)) continue;
+        auto taken = take_data(format, kMaxImageBytes);
+        if (taken.outcome == Outcome::occupied) return fail(kClipboardOccupied);
+        if (taken.outcome == Outcome::absent) continue;
+        // Present, but too large to take or not given: not an empty clipboard.
+        if (taken.outcome != Outcome::data || !m_decode_image) {
+            undecodable = true;
+            continue;
+        }
+        std::optional<std::string> file = std::move(taken.bytes);
+        if (format != png_format()) file = bitmap_file_of_dib(*file);
+        auto image = file ? m_decode_image(*file) : Result<ClipboardImage>(fail(kClipboardConversionFailed));
+        if (!image) {
+            undecodable = true;
+            continue;
+        }
+        return image;
+    }
+    return fail(undecodable ? kClipboardConversionFailed : kClipboardEmpty);
 }
 
 Status Win32Clipboard::write_text(const std::string& text) {

@@ -1,4 +1,5 @@
-// The clipboard on Windows: Unicode text, read and written through a window of our own.
+// The clipboard on Windows: Unicode text, read and written through a window of our own, and
+// images read as PNG files or device-independent bitmaps.
 #pragma once
 
 #include <chrono>
@@ -20,8 +21,9 @@ namespace zoralt {
 class Win32Clipboard : public Clipboard {
 public:
     /// Starts a thread with a message-only window that owns what write_text places and listens
-    /// for clipboard updates. Nothing when the window cannot be made.
-    static std::shared_ptr<Win32Clipboard> open();
+    /// for clipboard updates. Nothing when the window cannot be made. Images are turned into
+    /// pixels by `decode_image`; without it no image can be read.
+    static std::shared_ptr<Win32Clipboard> open(ClipboardImageDecoder decode_image = {});
 
     /// Ends the window's thread. What we placed on the clipboard stays there.
     ~Win32Clipboard() override;
@@ -48,6 +50,18 @@ public:
     /// thread to do it.
     Status write_text(const std::string& text) override;
 
+    /// The registered format "PNG" when present, then CF_DIBV5, then CF_DIB (a bitmap given a
+    /// .bmp file header, so alpha, bit-field masks and either row order reach the decoder); the
+    /// first whose data decodes wins. Data above 64 MiB is not taken. The clipboard is open only
+    /// while one format's bytes are copied, and each decoding happens after it is closed, so
+    /// other programs are not held up by it. Errors: kClipboardEmpty when none of the three is
+    /// there, kClipboardOccupied when another program holds the clipboard open through every try
+    /// (about 100 ms), kClipboardConversionFailed when some are there but none of them decodes
+    /// (data above the limit counts as not decoding). A program that renders its data only when
+    /// asked is waited for as long as GetClipboardData waits; we set no limit of our own on that.
+    /// Any thread.
+    Result<ClipboardImage> read_image() override;
+
 private:
     friend struct Win32ClipboardWindow;
     Win32Clipboard() = default;
@@ -55,6 +69,7 @@ private:
     // On the window's thread.
     Status place_text(const std::string& text);
 
+    ClipboardImageDecoder m_decode_image;
     HWND__* m_window = nullptr;
     std::thread m_thread;
     std::mutex m_lock;
