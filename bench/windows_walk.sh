@@ -29,8 +29,8 @@ python3 "$home_tree_generator" "$session/home"
 mkdir -p "$session/home/.local/system-share"
 
 query='{"query":"report"}'
-"$repo/scripts/windows/wine-session" "$session" bash -s -- "$call" "$call_exe" "$walk" "$walk_exe" "$query" "$work" \
-  <<'SESSION'
+# The session's part as a file: Wine programs must not inherit a script that bash reads from stdin.
+cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
 call=$1 call_exe=$2 walk=$3 walk_exe=$4 query=$5 work=$6
 export XDG_DATA_DIRS=$HOME/.local/system-share  # no system applications: the same catalogue
@@ -54,6 +54,8 @@ hyperfine --warmup 3 --min-runs 15 --export-json "$work/hyperfine.json" \
   -n wine-search "$(printf '%q ' wine64 "$call_exe" search_computer "$query")" \
   -n wine-start "$(printf '%q ' wine64 "$call_exe" get_app_version)"
 SESSION
+"$repo/scripts/windows/wine-session" "$session" bash "$work/session.sh" "$call" "$call_exe" "$walk" "$walk_exe" "$query" \
+  "$work" </dev/null
 
 python3 - "$work/hyperfine.json" <<'PY'
 import json, sys
