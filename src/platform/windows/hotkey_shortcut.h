@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "platform/global_shortcut.h"
 
@@ -10,13 +12,24 @@ struct HWND__;
 
 namespace zoralt {
 
-/// Registers combinations for `window` (WM_HOTKEY arrives there, with the combination's
-/// shortcut_id), or for the calling thread's message queue when it is null. Main thread: the
-/// thread that registers is the one Windows tells.
+/// Registers combinations for a window, whose WM_HOTKEY carries the combination's shortcut_id.
+/// Main thread: the thread that registers is the one Windows tells.
 class HotKeyShortcut : public GlobalShortcut {
 public:
+    /// What the facility tells of its combination: pressed, and released once the key is up again.
+    using Handler = std::function<void(bool pressed)>;
+
+    /// For `window`, whose owner handles WM_HOTKEY itself; or for the calling thread's message
+    /// queue when it is null.
     explicit HotKeyShortcut(HWND__* window) : m_window(window) {}
-    ~HotKeyShortcut() override { unregister_all(); }
+
+    /// With a hidden message-only window of its own on the calling thread, which calls `handler`
+    /// with true at each press (held keys do not repeat) and with false once the key is up: a
+    /// thread looks every 50 ms from the press on. Both calls come on the calling thread, from
+    /// its message loop. Nothing when the window cannot be made.
+    static std::unique_ptr<HotKeyShortcut> with_window(Handler handler);
+
+    ~HotKeyShortcut() override;
     HotKeyShortcut(const HotKeyShortcut&) = delete;
     HotKeyShortcut& operator=(const HotKeyShortcut&) = delete;
 
@@ -27,8 +40,11 @@ public:
     void unregister_all() override;
 
 private:
+    friend struct HotKeyWindow;
     HWND__* m_window;
-    std::vector<int> m_registered;
+    bool m_owns_window = false;
+    Handler m_handler;
+    std::map<int, std::uint16_t> m_registered;  // id → virtual key
 };
 
 }  // namespace zoralt
