@@ -29,6 +29,9 @@ test_packages=(
   clang libclang-rt-14-dev lld clang-format clang-tidy
   # the compiler cache that spares the test command what did not change since its last run
   ccache
+  # the package's checks: its desktop entry and AppStream metadata validated, the Debian package
+  # built with dependencies read from the programs, and lintian over it
+  desktop-file-utils appstream dpkg-dev lintian
 )
 
 # What the Windows build needs (scripts/windows.sh: setup.sh --windows): the mingw-w64 cross

@@ -3,8 +3,9 @@
 #   build-asan/     clang with AddressSanitizer + UndefinedBehaviorSanitizer: every C++ test, then
 #                   the fuzz targets for a bounded time;
 #   build-tsan/     the threaded code's tests under ThreadSanitizer;
-#   build/          the programs as shipped: the tests that run them (e2e, cli), the page's checks
-#                   and tests, and the benchmarks compiled;
+#   build/          the programs as shipped: the tests that run them (e2e, cli), their installation
+#                   and Debian package (install), the page's checks and tests, and the benchmarks
+#                   compiled;
 #   build-windows/  the core, the Win32 facilities and zoralt-call.exe cross-built for Windows,
 #                   tested under Wine (scripts/windows.sh);
 # and the lint (scripts/lint.sh). Its last lines are the shipped programs' CTest summary and the
@@ -75,7 +76,7 @@ phase "tests of the programs as shipped, and of the page (clang-tidy beside them
 background tidy "$root/scripts/lint.sh" tidy
 (
   cd "$root/build"
-  ZORALT_REQUIRE_X11=1 ctest --output-on-failure -j"$jobs" --timeout 300 -L 'e2e|cli|ui'
+  ZORALT_REQUIRE_X11=1 ctest --output-on-failure -j"$jobs" --timeout 300 -L 'e2e|cli|install|ui'
 )
 phase "Windows tests under Wine"
 "$root/scripts/windows.sh" test

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "app/backend.h"
@@ -15,6 +16,7 @@
 #include "hosts/gtk/gtk_spotlight_window.h"
 #include "hosts/gtk/webkit_page.h"
 #include "hosts/linux/single_instance.h"
+#include "model/package_info.h"
 #include "platform/file_system.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/x11_clipboard.h"
@@ -24,6 +26,35 @@ namespace zoralt {
 namespace {
 
 constexpr std::string_view kFallbackShortcut = "Alt+Space";
+
+constexpr const char* kUsage =
+    "usage: zoralt [--autostart | --minimized] [--automation]\n"
+    "       zoralt --help | --version\n"
+    "Starts the Zoralt keyboard launcher: its shortcut (Alt+Space unless the settings name another)\n"
+    "shows and hides a panel that searches applications, files, processes, the clipboard history\n"
+    "and snippets. A second start shows the panel of the launcher already running.\n"
+    "\n"
+    "  --autostart, --minimized  start with the panel hidden (the autostart entry uses --autostart)\n"
+    "  --automation              let WebKitWebDriver drive the page (for tests)\n"
+    "  --help                    print this help and exit\n"
+    "  --version                 print the version and exit\n";
+
+// "--help" and "--version", anywhere on the command line: what they print needs no display, no
+// home and no running launcher. Nothing when neither was given.
+std::optional<int> answer_information_option(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            std::cout << kUsage << std::flush;
+            return 0;
+        }
+        if (argument == "--version") {
+            std::cout << "zoralt " << kPackage.version << '\n' << std::flush;
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
 
 struct LaunchOptions {
     bool start_hidden = false;  // "--autostart" or "--minimized", anywhere on the command line
@@ -65,6 +96,8 @@ std::filesystem::path current_folder() {
 }  // namespace
 
 int run_launcher(int argc, char** argv) {
+    // The options that only print are answered before anything else starts.
+    if (const auto code = answer_information_option(argc, argv)) return *code;
     WebkitPage::prepare_process();
     const LaunchOptions options = read_launch_options(argc, argv);
     // Without a home there is no folder of the user's own for the settings and the history.

@@ -6,6 +6,7 @@
 
 #include "app/backend.h"
 #include "hosts/linux/single_instance.h"
+#include "model/package_info.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/x11_global_shortcut.h"
 #include "platform/linux/xdg_user_folders.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zoralt-call <command> ['<json args>']\n"
     "       zoralt-call --commands    (the command table as JSON)\n"
+    "       zoralt-call --help | --version\n"
     "Runs one command and prints its answer: JSON on success (exit 0), the JSON string of the\n"
     "error text on failure (exit 1). When the launcher runs, the command runs in the launcher\n"
     "(so toggle_spotlight works as a desktop key binding); otherwise it runs here.\n";
@@ -24,6 +26,15 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--commands") {
         std::cout << zoralt::to_compact_json(zoralt::command_table_json()) << '\n';
+        return 0;
+    }
+    // Asked for, the usage goes to standard output and is no error.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "zoralt-call " << zoralt::kPackage.version << '\n';
         return 0;
     }
     if (argc < 2 || argc > 3 || std::string_view(argv[1]).starts_with("-")) {
