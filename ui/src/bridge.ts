@@ -8,6 +8,13 @@ interface BridgeReply {
   value: unknown;
 }
 
+/** The envelope of every request. */
+interface BridgeRequest {
+  id: number;
+  cmd: string;
+  args: string;
+}
+
 interface MessageHandler {
   postMessage(message: unknown): Promise<unknown>;
 }
@@ -34,14 +41,19 @@ let nextRequestId = 1;
 let nextCallbackId = 1;
 const callbacks = new Map<number, (event: BackendEvent) => void>();
 
-function messageHandler(): MessageHandler {
-  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
-  if (!handler) throw new Error('The launcher bridge is not available');
-  return handler;
-}
-
 function isReply(value: unknown): value is BridgeReply {
   return typeof value === 'object' && value !== null && typeof (value as BridgeReply).ok === 'boolean';
+}
+
+function deliverEvent(handler: number, event: BackendEvent): void {
+  callbacks.get(handler)?.(event);
+}
+
+/** Sends one request through the web view's own channel; settles with the reply as received. */
+function send(request: BridgeRequest): Promise<unknown> {
+  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
+  if (!handler) throw new Error('The launcher bridge is not available');
+  return handler.postMessage(request);
 }
 
 /**
@@ -51,7 +63,7 @@ function isReply(value: unknown): value is BridgeReply {
  */
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const id = nextRequestId++;
-  const reply = await messageHandler().postMessage({ id, cmd, args: JSON.stringify(args) });
+  const reply = await send({ id, cmd, args: JSON.stringify(args) });
   if (!isReply(reply)) throw new Error(`Malformed reply to ${cmd}`);
   if (!reply.ok) throw reply.value;
   return reply.value as T;
@@ -78,6 +90,4 @@ export async function openUrl(url: string): Promise<void> {
   await invoke<null>('plugin:opener|open_url', { url });
 }
 
-window.__zoraltEvent = (handler, event) => {
-  callbacks.get(handler)?.(event);
-};
+window.__zoraltEvent = deliverEvent;
