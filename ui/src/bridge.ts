@@ -1,6 +1,27 @@
-// The page's side of the command bridge. Requests go to the native message handler "zoralt",
-// whose promise settles with exactly one reply; events come back through one global receiver
-// that the native side calls with the subscription's callback id.
+// The page's side of the command bridge. It speaks to whichever web view hosts it, chosen at each
+// call: WebKit's message handler when the page has one, else WebView2's `window.chrome.webview`.
+//
+// WebKit (WebKitGTK):
+//   request  window.webkit.messageHandlers.zoralt.postMessage({id, cmd, args}); the returned
+//            promise settles with the reply {"ok": bool, "value": …}.
+//   event    the native side runs window.__zoraltEvent(handler, {"event": name, "id": eventId,
+//            "payload": …}).
+//
+// WebView2 (messages as JSON values, both ways):
+//   page → host  window.chrome.webview.postMessage({id, cmd, args}), the same envelope as WebKit's:
+//                `id` a positive integer, unique per page load; `cmd` the command's name; `args`
+//                the arguments as JSON text (a string, not an object). The host reads it with
+//                get_WebMessageAsJson.
+//   host → page  PostWebMessageAsJson with one of:
+//     a reply    {"id": <the request's id>, "ok": bool, "value": …}, exactly one per request, in the
+//                order the requests arrived. `ok` false makes `value` the error the call rejects
+//                with.
+//     an event   {"handler": <the subscription's callback id>, "event": {"event": name,
+//                "id": eventId, "payload": …}}, handed to the same callbacks as __zoraltEvent.
+//   A message whose `id` names a request still waiting is that request's reply: without a boolean
+//   `ok` it fails the request with "Malformed reply to <cmd>". A message with a numeric `handler`
+//   and an `event` object is an event. Anything else (an id nobody waits for, a second reply to
+//   one, a string) is ignored. The page listens for messages from its first request on.
 
 /** What the native side answers to every request. */
 interface BridgeReply {
@@ -8,8 +29,21 @@ interface BridgeReply {
   value: unknown;
 }
 
+/** The envelope of every request, on both transports. */
+interface BridgeRequest {
+  id: number;
+  cmd: string;
+  args: string;
+}
+
 interface MessageHandler {
   postMessage(message: unknown): Promise<unknown>;
+}
+
+/** What the bridge uses of WebView2's `window.chrome.webview`. */
+interface WebView {
+  postMessage(message: unknown): void;
+  addEventListener(type: 'message', listener: (event: { data: unknown }) => void): void;
 }
 
 /** One delivery of a backend event. */
@@ -24,6 +58,7 @@ export type UnlistenFn = () => Promise<void>;
 declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+    chrome?: { webview?: WebView };
     __zoraltEvent?: (handler: number, event: BackendEvent) => void;
   }
 }
@@ -34,14 +69,58 @@ let nextRequestId = 1;
 let nextCallbackId = 1;
 const callbacks = new Map<number, (event: BackendEvent) => void>();
 
-function messageHandler(): MessageHandler {
-  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
-  if (!handler) throw new Error('The launcher bridge is not available');
-  return handler;
+/** WebView2 requests waiting for their reply, by request id. */
+const waiting = new Map<number, (reply: unknown) => void>();
+/** The web view whose messages we listen to: one per page, so its listener is added once. */
+let listenedWebView: WebView | undefined;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null;
 }
 
 function isReply(value: unknown): value is BridgeReply {
-  return typeof value === 'object' && value !== null && typeof (value as BridgeReply).ok === 'boolean';
+  return isObject(value) && typeof value.ok === 'boolean';
+}
+
+function deliverEvent(handler: number, event: BackendEvent): void {
+  callbacks.get(handler)?.(event);
+}
+
+function receiveWebViewMessage(message: unknown): void {
+  if (!isObject(message)) return;
+  const settle = typeof message.id === 'number' ? waiting.get(message.id) : undefined;
+  if (settle) {
+    waiting.delete(message.id as number);
+    settle(message);
+  } else if (typeof message.handler === 'number' && isObject(message.event)) {
+    deliverEvent(message.handler, message.event as unknown as BackendEvent);
+  }
+}
+
+function sendThroughWebView(webview: WebView, request: BridgeRequest): Promise<unknown> {
+  if (listenedWebView !== webview) {
+    webview.addEventListener('message', (event) => receiveWebViewMessage(event.data));
+    listenedWebView = webview;
+  }
+  return new Promise((resolve) => {
+    waiting.set(request.id, resolve);
+    try {
+      webview.postMessage(request);
+    } catch (error) {
+      // Nothing was sent, so no reply will come: the request fails here instead of waiting forever.
+      waiting.delete(request.id);
+      throw error;
+    }
+  });
+}
+
+/** Sends one request through the web view's own channel; settles with the reply as received. */
+function send(request: BridgeRequest): Promise<unknown> {
+  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
+  if (handler) return handler.postMessage(request);
+  const webview = window.chrome?.webview;
+  if (webview) return sendThroughWebView(webview, request);
+  throw new Error('The launcher bridge is not available');
 }
 
 /**
@@ -51,7 +130,7 @@ function isReply(value: unknown): value is BridgeReply {
  */
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const id = nextRequestId++;
-  const reply = await messageHandler().postMessage({ id, cmd, args: JSON.stringify(args) });
+  const reply = await send({ id, cmd, args: JSON.stringify(args) });
   if (!isReply(reply)) throw new Error(`Malformed reply to ${cmd}`);
   if (!reply.ok) throw reply.value;
   return reply.value as T;
@@ -78,6 +157,4 @@ export async function openUrl(url: string): Promise<void> {
   await invoke<null>('plugin:opener|open_url', { url });
 }
 
-window.__zoraltEvent = (handler, event) => {
-  callbacks.get(handler)?.(event);
-};
+window.__zoraltEvent = deliverEvent;
