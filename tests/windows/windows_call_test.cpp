@@ -49,6 +49,7 @@ TEST(WindowsProbe, WaitsToBeEnded) {
 
 TEST(WindowsCall, AnswersTheVersionAndKeepsTheSettingsInAppDataAndTheRunKey) {
     EXPECT_EQ(call("get_app_version").output, "\"" ZORALT_VERSION "\"");
+    EXPECT_EQ(call("--version").output, "zoralt-call " ZORALT_VERSION);
 
     const auto updated = call(
         "update_config", R"({"newConfig":{"shortcut":"Alt+F9","hide_on_blur":false,"theme":"dark","autostart":true}})");

@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/backend.h"
 #include "commands/command_table.h"
+#include "model/package_info.h"
 #include "platform/windows/hotkey_shortcut.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/win32_text.h"
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zoralt-call <command> ['<json args>']\n"
     "       zoralt-call --commands    (the command table as JSON)\n"
+    "       zoralt-call --help | --version\n"
     "Runs one command and prints its answer: JSON on success (exit 0), the JSON string of the\n"
     "error text on failure (exit 1).\n";
 
@@ -38,6 +41,15 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) arguments.push_back(zoralt::from_wide(argv[i]));
     if (arguments.size() == 1 && arguments[0] == "--commands") {
         print_line(zoralt::to_compact_json(zoralt::command_table_json()));
+        return 0;
+    }
+    // Asked for, the usage goes to standard output and is no error.
+    if (arguments.size() == 1 && arguments[0] == "--help") {
+        std::fwrite(kUsage, 1, std::strlen(kUsage), stdout);
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        print_line("zoralt-call " + std::string(zoralt::kPackage.version));
         return 0;
     }
     if (arguments.empty() || arguments.size() > 2 || arguments[0].starts_with("-")) {
