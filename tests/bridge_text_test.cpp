@@ -12,6 +12,11 @@ TEST(BridgeText, RequestsCarryTheirArgumentsAsText) {
     ASSERT_TRUE(request.ok());
     EXPECT_EQ(request->command, "search_computer");
     EXPECT_EQ(request->args_text, R"({"query":"x"})");
+    EXPECT_EQ(request->id, 7u);
+    // Only a whole non-negative number is an id the reply can name.
+    for (const char* no_id :
+         {R"({"cmd":"a"})", R"({"id":"7","cmd":"a"})", R"({"id":-1,"cmd":"a"})", R"({"id":1.5,"cmd":"a"})"})
+        EXPECT_EQ(parse_bridge_request(no_id)->id, std::nullopt) << no_id;
 
     // Broken argument text is the dispatcher's to answer; a missing one means no arguments.
     EXPECT_EQ(parse_bridge_request(R"({"cmd":"get_config","args":"{oops"})")->args_text, "{oops");
@@ -24,6 +29,17 @@ TEST(BridgeText, RequestsCarryTheirArgumentsAsText) {
 TEST(BridgeText, RepliesWrapTheAnswer) {
     EXPECT_EQ(bridge_reply_json({true, "\"1.0.5\""}), R"({"ok":true,"value":"1.0.5"})");
     EXPECT_EQ(bridge_reply_json({false, "\"Command x not found\""}), R"({"ok":false,"value":"Command x not found"})");
+}
+
+TEST(BridgeText, WebMessagesNameTheirRequestOrSubscription) {
+    EXPECT_EQ(bridge_reply_message(12, {false, "\"Command x not found\""}),
+              R"({"id":12,"ok":false,"value":"Command x not found"})");
+    // An event name or payload that looks like the message's own keys stays a string inside it.
+    const std::string hostile = "\"},\"handler\":99,\"x\":{\"";
+    const auto message = Json::parse(event_delivery_message(3, hostile, 9, Json(hostile)));
+    EXPECT_EQ(message.size(), 2u);
+    EXPECT_EQ(message["handler"], 3);
+    EXPECT_EQ(message["event"], (Json{{"event", hostile}, {"id", 9}, {"payload", hostile}}));
 }
 
 TEST(BridgeText, EventScriptsCannotBeBrokenOutOf) {

@@ -19,11 +19,30 @@ Result<BridgeRequest> parse_bridge_request(std::string_view message_json) {
     const auto args = message.find("args");
     if (args != message.end() && !args->is_null())
         request.args_text = args->is_string() ? args->get<std::string>() : to_compact_json(*args);
+    if (const auto id = message.find("id"); id != message.end() && id->is_number_unsigned())
+        request.id = id->get<std::uint64_t>();
     return request;
 }
 
 std::string bridge_reply_json(const Answer& answer) {
     return std::string("{\"ok\":") + (answer.ok ? "true" : "false") + ",\"value\":" + answer.json + "}";
+}
+
+std::string bridge_reply_message(std::uint64_t id, const Answer& answer) {
+    return "{\"id\":" + std::to_string(id) + ",\"ok\":" + (answer.ok ? "true" : "false") + ",\"value\":" + answer.json +
+           "}";
+}
+
+std::string event_delivery_message(std::uint64_t handler, std::string_view event, std::uint64_t event_id,
+                                   const Json& payload) {
+    Json delivery = Json::object();
+    delivery["event"] = std::string(event);
+    delivery["id"] = event_id;
+    delivery["payload"] = payload;
+    Json message = Json::object();
+    message["handler"] = handler;
+    message["event"] = std::move(delivery);
+    return to_compact_json(message);
 }
 
 std::string script_safe_json(const Json& value) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,8 @@ inline constexpr std::string_view kEventReceiver = "__zoraltEvent";
 
 struct BridgeRequest {
     std::string command;
-    std::string args_text;  // JSON text of the arguments, handed to the dispatcher unparsed
+    std::string args_text;            // JSON text of the arguments, handed to the dispatcher unparsed
+    std::optional<std::uint64_t> id;  // the page's number for the request, when it is one
 };
 
 /// Reads the page's message {id, cmd, args} (args: the arguments as a JSON string). An absent or
@@ -33,6 +35,15 @@ std::string bridge_reply_json(const Answer& answer);
 /// Compact JSON that is also safe as a JavaScript expression inside script source: the line and
 /// paragraph separators, which older script engines end lines at, are escaped.
 std::string script_safe_json(const Json& value);
+
+/// The reply to request `id` as a web message, for a web view whose page receives messages
+/// rather than a reply per request: {"id": id, "ok": bool, "value": the answer's JSON}.
+std::string bridge_reply_message(std::uint64_t id, const Answer& answer);
+
+/// One event for the page's subscription `handler` as a web message:
+/// {"handler": handler, "event": {"event": name, "id": event_id, "payload": payload}}.
+std::string event_delivery_message(std::uint64_t handler, std::string_view event, std::uint64_t event_id,
+                                   const Json& payload);
 
 /// The script that hands one event to the page's subscription `handler`. Every value in it is
 /// JSON-encoded, so no event name or payload can end the call and run script of its own.
