@@ -13,6 +13,7 @@ class PlainPage : public zoralt::WindowsPage {
 public:
     explicit PlainPage(HWND child) : m_child(child) {}
     void resize(int width, int height) override { MoveWindow(m_child, 0, 0, width, height, TRUE); }
+    void focus() override {}
 
 private:
     HWND m_child;

@@ -42,17 +42,6 @@ constexpr const char* kNoMemoryMonitorVariable = "WEBKIT_DISABLE_MEMORY_PRESSURE
 constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 constexpr double kMemoryPollSeconds = 30;
 
-// What the page may load, sent with every file of it: only its own files (its module script, its
-// style sheet and its bundled fonts, all from zoralt://app), and images from data: addresses as
-// well, which is how the clipboard image's preview arrives. Nothing else: no inline or evaluated
-// script, no request to any server, no frame, plugin, form or <base>. Styles the page sets from
-// script go through the CSSOM, which this allows; inline style attributes in markup it would not.
-// A header rather than a meta tag: it holds before the first byte of the document is read, and
-// nothing in the page can leave it out.
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; img-src 'self' data:; "
-    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
 // bubblewrap puts each web process in namespaces of its own, with no network and little of the
 // file system. Where it cannot make them (a container without user namespaces) WebKit fails to
 // start the web process and the page stays blank, so the launcher tries first, with the arguments
@@ -124,7 +113,7 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+    soup_message_headers_append(headers, "Content-Security-Policy", kPageContentSecurityPolicy);
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

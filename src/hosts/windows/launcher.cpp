@@ -111,6 +111,7 @@ int run_windows_launcher(int argc, wchar_t** argv, const PageStarter& start_page
     }
     WindowsPage& shown_page = *page.value();
     spotlight_window.on_resized([&shown_page](int width, int height) { shown_page.resize(width, height); });
+    spotlight_window.on_focused([&shown_page] { shown_page.focus(); });
     spotlight_window.on_closed([] { PostQuitMessage(0); });
     backend.attach_window(&spotlight_window);
     running = &backend;

@@ -20,6 +20,8 @@ public:
     virtual ~WindowsPage() = default;
     /// The window's client area changed to `width` × `height` pixels. Main thread.
     virtual void resize(int width, int height) = 0;
+    /// The window took the keyboard: the page is to have it. Main thread.
+    virtual void focus() = 0;
 };
 
 /// Starts the page in `window` (the launcher's, hidden), answering its commands through

@@ -34,6 +34,9 @@ struct SpotlightWindowProcedure {
             case WM_ACTIVATE:
                 if (LOWORD(wparam) == WA_INACTIVE && self->m_focus_lost) self->m_focus_lost();
                 break;
+            case WM_SETFOCUS:
+                if (self->m_focused) self->m_focused();
+                return 0;
             case WM_SIZE:
                 if (self->m_resized) self->m_resized(LOWORD(lparam), HIWORD(lparam));
                 return 0;

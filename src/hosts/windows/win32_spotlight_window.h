@@ -38,6 +38,8 @@ public:
     void on_focus_lost(std::function<void()> handler) { m_focus_lost = std::move(handler); }
     /// Called with the client area's size in pixels whenever it changes, and at once.
     void on_resized(std::function<void(int width, int height)> handler);
+    /// Called when the window takes the keyboard.
+    void on_focused(std::function<void()> handler) { m_focused = std::move(handler); }
     /// Called once the system has closed the window (Alt+F4): the program ends.
     void on_closed(std::function<void()> handler) { m_closed = std::move(handler); }
 
@@ -47,6 +49,7 @@ private:
 
     HWND__* m_window = nullptr;
     std::function<void()> m_focus_lost;
+    std::function<void()> m_focused;
     std::function<void(int, int)> m_resized;
     std::function<void()> m_closed;
 };

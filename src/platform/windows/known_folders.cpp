@@ -28,6 +28,12 @@ std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id) {
 
 std::optional<std::filesystem::path> known_desktop_folder() { return known_folder(FOLDERID_Desktop); }
 
+std::optional<std::filesystem::path> web_view_profile_folder() {
+    auto local = known_folder(FOLDERID_LocalAppData);
+    if (!local) return std::nullopt;
+    return *local / path_from_utf8(kPackage.identifier);
+}
+
 std::optional<std::filesystem::path> KnownFolders::data_folder() const {
     auto roaming = known_folder(FOLDERID_RoamingAppData);
     if (!roaming) return std::nullopt;

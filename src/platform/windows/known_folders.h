@@ -22,4 +22,8 @@ public:
 /// The user's Desktop as the shell knows it now; nothing when it has none.
 std::optional<std::filesystem::path> known_desktop_folder();
 
+/// LocalAppData (%LOCALAPPDATA%) joined with the package identifier: the web view's own profile,
+/// kept apart from the user's data.
+std::optional<std::filesystem::path> web_view_profile_folder();
+
 }  // namespace zoralt
