@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +269,116 @@ TEST(WindowsLauncher, WithoutAWebViewRuntimeZoraltSaysSoAndEndsBeforeSavingAnyth
               "Failed to setup app: the WebView2 Runtime is not installed; install it from Microsoft and start "
               "Zoralt again\n");
     EXPECT_EQ(autostart.is_enabled(), false);
+}
+
+// The stand-in for the web view runtime's library (built beside this program), installed for the
+// user where the registry tells the host to look, and removed again.
+class StandInRuntime {
+public:
+    StandInRuntime() : m_log(m_dir.path() / L"web-view.log") {
+        const fs::path version_folder = m_dir.path() / L"120.0.2210.91";
+        fs::create_directories(version_folder / L"EBWebView" / L"x64");
+        fs::copy_file(build_folder() / L"tests" / L"windows" / L"EmbeddedBrowserWebView.dll",
+                      version_folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll");
+        HKEY key = nullptr;
+        EXPECT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, kClientState, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+        set(key, L"pv", L"120.0.2210.91");
+        set(key, L"EBWebView", version_folder.wstring());
+        RegCloseKey(key);
+        SetEnvironmentVariableW(L"ZORALT_STAND_IN_LOG", m_log.c_str());
+    }
+    ~StandInRuntime() {
+        SetEnvironmentVariableW(L"ZORALT_STAND_IN_LOG", nullptr);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClientState);
+    }
+
+    // The calls the host made, one per line.
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::istringstream text(read_text(m_log));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+    bool called(std::string_view start) const {
+        const auto lines = calls();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.starts_with(start); });
+    }
+
+private:
+    static constexpr const wchar_t* kClientState =
+        L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    static void set(HKEY key, const wchar_t* name, const std::wstring& value) {
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    testing::TempDir m_dir;
+    fs::path m_log;
+};
+
+TEST(WindowsLauncher, ThePageHostDrivesTheWebViewInItsOrder) {
+    write_settings("Ctrl+Alt+F9", false);
+    StandInRuntime runtime;
+    Launcher zoralt({"--minimized"}, build_folder() / L"zoralt.exe");
+    // The stand-in's page subscribes last; its answer ends the page's script.
+    ASSERT_TRUE(eventually([&] { return runtime.called(R"(PostWebMessageAsJson {"id":3,"ok":true,)"); }, 60s))
+        << zoralt.errors();
+    {
+        Launcher second({}, build_folder() / L"zoralt.exe");
+        EXPECT_EQ(second.exit_code(60s), 0u);
+    }
+    ASSERT_TRUE(eventually(
+        [&] { return runtime.called(R"(PostWebMessageAsJson {"handler":5,"event":{"event":"spotlight-opened",)"); }));
+
+    const std::string profile = from_wide(web_view_profile_folder().value().wstring());
+    const std::vector<std::string> expected = {
+        "CreateWebViewEnvironmentWithOptionsInternal 1 0 " + profile + " no options background 00000000",
+        "CreateCoreWebView2Controller window",
+        "put_DefaultBackgroundColor 0 0 0 0",
+        "put_Bounds 0 0 680 450",
+        "put_IsVisible 1",
+        "setting ContextMenus 0",
+        "setting DevTools 0",
+        "setting StatusBar 0",
+        "setting ZoomControl 0",
+        "setting HostObjects 0",
+        "setting ScriptDialogs 0",
+        "setting AcceleratorKeys 0",
+        "add_NavigationStarting",
+        "add_FrameNavigationStarting",
+        "add_NewWindowRequested",
+        "AddWebResourceRequestedFilter https://zoralt.example/* 0",
+        "add_WebResourceRequested",
+        "add_WebMessageReceived",
+        "Navigate https://zoralt.example/index.html",
+        "NavigationStarting https://zoralt.example/index.html allowed",
+        "WebResourceRequested https://zoralt.example/index.html 200 ",
+        R"(PostWebMessageAsJson {"id":1,"ok":true,"value":")" ZORALT_VERSION R"("})",
+        "WebResourceRequested https://zoralt.example/missing.js 404 0 ",
+        "NavigationStarting https://elsewhere.example/ cancelled",
+        "NewWindowRequested handled",
+        R"(PostWebMessageAsJson {"id":2,"ok":false,"value":"Requests are only accepted from the launcher page"})",
+        R"(PostWebMessageAsJson {"id":3,"ok":true,)",
+        "MoveFocus 0",
+        R"(PostWebMessageAsJson {"handler":5,"event":{"event":"spotlight-opened",)",
+    };
+    const auto calls = runtime.calls();
+    auto at = calls.begin();
+    for (const auto& start : expected) {
+        at = std::find_if(at, calls.end(), [&](const std::string& line) { return line.starts_with(start); });
+        ASSERT_NE(at, calls.end()) << "missing, or out of order: " << start;
+        ++at;
+    }
+    // The page comes with its type and its content security policy.
+    const auto page = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
+        return line.starts_with("WebResourceRequested https://zoralt.example/index.html 200 ");
+    });
+    EXPECT_NE(page->find("Content-Type: text/html|"), std::string::npos) << *page;
+    EXPECT_NE(page->find("Content-Security-Policy: default-src 'none'; script-src 'self';"), std::string::npos)
+        << *page;
+    EXPECT_NE(zoralt.trace().find("navigation-refused https://elsewhere.example/"), std::string::npos);
 }
 
 }  // namespace
