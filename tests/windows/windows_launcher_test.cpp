@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/windows/webview2_runtime.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/registry_autostart.h"
@@ -317,6 +319,65 @@ private:
     testing::TempDir m_dir;
     fs::path m_log;
 };
+
+TEST(WebView2Runtime, IsFoundBesideTheProgramOrWhereTheRegistrySays) {
+    constexpr const wchar_t* kClientState =
+        L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    testing::TempDir dir;
+    const fs::path program = dir.path() / L"program";
+    const fs::path named = dir.path() / L"named";
+    const fs::path local_root = fs::path(_wgetenv(L"LOCALAPPDATA")) / L"Microsoft" / L"EdgeWebView" / L"Application";
+    const auto library_in = [](const fs::path& folder) {
+        fs::create_directories(folder / L"EBWebView" / L"x64");
+        std::ofstream(folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll") << "";
+        return folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
+    };
+    const fs::path named_library = library_in(named);
+    const fs::path default_library = library_in(local_root / L"121.0.1.2");
+    fs::create_directories(program);
+
+    const struct {
+        const wchar_t* version;  // nothing: no value
+        const wchar_t* folder;   // nothing: no value
+        bool loader_beside;
+        std::optional<fs::path> found;
+    } cases[] = {
+        {nullptr, nullptr, false, std::nullopt},
+        {L"0.0.0.0", named.c_str(), false, std::nullopt},
+        {L"", named.c_str(), false, std::nullopt},
+        {L"120.0.2210.91", named.c_str(), false, named_library},
+        {L"121.0.1.2", nullptr, false, default_library},
+        {L"120.0.2210.91", (dir.path() / L"missing").c_str(), false, std::nullopt},
+        {L"120.0.2210.91", named.c_str(), true, program / L"WebView2Loader.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(from_wide(c.version ? c.version : L"(none)") + " " + from_wide(c.folder ? c.folder : L"(none)"));
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClientState);
+        HKEY key = nullptr;
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, kClientState, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+        for (const auto& [name, value] : {std::pair{L"pv", c.version}, std::pair{L"EBWebView", c.folder}}) {
+            if (value == nullptr) continue;
+            RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                           static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
+        }
+        RegCloseKey(key);
+        if (c.loader_beside) std::ofstream(program / L"WebView2Loader.dll") << "";
+        const auto runtime = find_webview2_runtime(program);
+        if (c.found) {
+            ASSERT_TRUE(runtime.ok()) << runtime.error();
+            EXPECT_EQ(runtime->library, *c.found);
+            EXPECT_EQ(runtime->kind,
+                      c.loader_beside ? WebView2Runtime::Kind::loader : WebView2Runtime::Kind::installed);
+        } else {
+            ASSERT_FALSE(runtime.ok());
+            EXPECT_EQ(runtime.error(), kNoWebView2Runtime);
+        }
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClientState);
+    fs::remove_all(local_root.parent_path());  // EdgeWebView
+}
 
 TEST(WindowsLauncher, ThePageHostDrivesTheWebViewInItsOrder) {
     write_settings("Ctrl+Alt+F9", false);

@@ -24,12 +24,28 @@ std::optional<std::wstring> string_value(HKEY hive, const wchar_t* name) {
     return std::wstring(value.data());
 }
 
+// The folder the installer puts the runtime's versions in when the registry names none: per
+// machine under Program Files (x86), per user under LocalAppData.
+std::optional<std::filesystem::path> default_root(HKEY hive) {
+    std::array<wchar_t, 32768> value{};
+    const wchar_t* variable = hive == HKEY_LOCAL_MACHINE ? L"ProgramFiles(x86)" : L"LOCALAPPDATA";
+    const DWORD length = GetEnvironmentVariableW(variable, value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0 || length >= value.size()) return std::nullopt;
+    return std::filesystem::path(std::wstring(value.data(), length)) / L"Microsoft" / L"EdgeWebView" / L"Application";
+}
+
 std::optional<WebView2Runtime> installed_in(HKEY hive) {
     const auto version = string_value(hive, L"pv");
     if (!version || version->empty() || *version == L"0.0.0.0") return std::nullopt;
-    const auto folder = string_value(hive, L"EBWebView");
-    if (!folder || folder->empty()) return std::nullopt;
-    const auto library = std::filesystem::path(*folder) / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
+    std::filesystem::path folder;
+    if (const auto named = string_value(hive, L"EBWebView"); named && !named->empty()) {
+        folder = *named;
+    } else if (const auto root = default_root(hive)) {
+        folder = *root / *version;
+    } else {
+        return std::nullopt;
+    }
+    const auto library = folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
     if (GetFileAttributesW(library.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return WebView2Runtime{WebView2Runtime::Kind::installed, library, from_wide(*version)};
 }

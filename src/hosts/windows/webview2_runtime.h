@@ -21,8 +21,8 @@ struct WebView2Runtime {
 /// A WebView2Loader.dll in `program_folder` when there is one; otherwise the runtime the registry
 /// names under EdgeUpdate's ClientState for the Stable channel, per machine (the 32-bit view)
 /// first, then per user, where its version ("pv") is neither missing, empty nor 0.0.0.0 and its
-/// folder ("EBWebView") holds EBWebView\x64\EmbeddedBrowserWebView.dll. The error text a user
-/// reads when there is none.
+/// folder ("EBWebView"; without one, the version's folder under the install root of that hive)
+/// holds EBWebView\x64\EmbeddedBrowserWebView.dll. The error text a user reads when there is none.
 Result<WebView2Runtime> find_webview2_runtime(const std::filesystem::path& program_folder);
 
 /// The error text of find_webview2_runtime() when no runtime is installed.

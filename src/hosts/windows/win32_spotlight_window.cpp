@@ -1,6 +1,8 @@
 #include "hosts/windows/win32_spotlight_window.h"
 
 #include <windows.h>
+// after windows.h
+#include <dwmapi.h>
 
 #include "platform/windows/win32_text.h"
 
@@ -79,6 +81,11 @@ Result<std::unique_ptr<Win32SpotlightWindow>> Win32SpotlightWindow::create() {
                                      initial.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (self->m_window == nullptr) return fail(last_win32_error_text());
     SetWindowLongPtrW(self->m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
+    // The compositor's surface under the whole client area: where the page paints nothing (its
+    // background is transparent), the desktop shows through. Without composition this fails and
+    // the area stays the window's own.
+    const MARGINS whole{-1, -1, -1, -1};
+    DwmExtendFrameIntoClientArea(self->m_window, &whole);
     self->centre();
     return self;
 }
