@@ -36,12 +36,13 @@ test_packages=(
 
 # What the Windows build needs (scripts/windows.sh: setup.sh --windows): the mingw-w64 cross
 # compiler with POSIX threads, static zlib for Windows, the assembler of libjpeg-turbo's SIMD code,
-# the tools that unpack Debian's source packages of the other libraries, GoogleTest's sources, and
-# Wine to run the tests (tini reaps what Wine leaves behind; xclip copies on the X side of its
-# clipboard).
+# the tools that unpack Debian's source packages of the other libraries, GoogleTest's sources, NSIS
+# for the installer (makensis), and Wine to run the tests (tini reaps what Wine leaves behind; xclip
+# copies on the X side of its clipboard).
 windows_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nasm dpkg-dev
   libgtest-dev libgmock-dev
+  nsis
   wine64 xvfb tini xclip
 )
 
