@@ -245,7 +245,7 @@ TEST(WindowsInstaller, RemoveDataAsksTheSilentUninstallerToRemoveTheUsersDataToo
     EXPECT_FALSE(fs::exists(web_view_data_folder()));
 }
 
-TEST(WindowsInstaller, AZoraltExeInUseStopsTheUninstallerBeforeItRemovesAnything) {
+TEST(WindowsInstaller, AZoraltExeInUseStopsSetupAndTheUninstallerBeforeTheyChangeAnything) {
     Leftovers leftovers;
     ASSERT_NO_FATAL_FAILURE(install());
     // A running program's file cannot be opened for writing; a handle that shares no writing
@@ -255,10 +255,13 @@ TEST(WindowsInstaller, AZoraltExeInUseStopsTheUninstallerBeforeItRemovesAnything
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(in_use, INVALID_HANDLE_VALUE) << last_win32_error_text();
 
-    // Run in place ("_?=" names the install folder) so that its own end is the uninstall's end.
-    const auto code = run_to_end(install_folder() / L"Uninstall.exe", {"/S"}, L"_?=" + install_folder().wstring());
+    // Setup again, as for an update, then the uninstaller run in place ("_?=" names the install
+    // folder) so that its own end is the uninstall's end.
+    const auto update = run_to_end(setup_program(), {"/S"});
+    const auto removal = run_to_end(install_folder() / L"Uninstall.exe", {"/S"}, L"_?=" + install_folder().wstring());
     CloseHandle(in_use);
-    EXPECT_EQ(code, 2u);
+    EXPECT_EQ(update, 2u);
+    EXPECT_EQ(removal, 2u);
     for (const wchar_t* program : {L"zoralt.exe", L"zoralt-call.exe", L"Uninstall.exe"}) {
         EXPECT_TRUE(fs::exists(install_folder() / program)) << from_wide(program);
     }
