@@ -56,7 +56,7 @@ fs::path install_folder() { return known_folder(FOLDERID_LocalAppData) / L"Progr
 fs::path start_menu_shortcut() { return known_folder(FOLDERID_Programs) / L"Zoralt.lnk"; }
 // The user's data: the settings, history and snippets, and the web view's profile.
 fs::path roaming_data_folder() { return KnownFolders().data_folder().value(); }
-fs::path web_view_data_folder() { return known_folder(FOLDERID_LocalAppData) / L"app.kelvane.zoralt"; }
+fs::path web_view_data_folder() { return web_view_profile_folder().value(); }
 
 // Runs `program` and waits for it to end: its exit code, or nothing when it did not end within two
 // minutes (it is then ended). NSIS's silent setup returns once it is done. `unquoted_tail` ends the
