@@ -15,7 +15,7 @@ Result<BridgeRequest> parse_bridge_request(std::string_view message_json) {
     if (!message.is_object()) return fail("Malformed bridge request: not an object");
     const auto command = message.find("cmd");
     if (command == message.end() || !command->is_string()) return fail("Malformed bridge request: no command name");
-    BridgeRequest request{command->get<std::string>(), "{}"};
+    BridgeRequest request{command->get<std::string>(), "{}", std::nullopt};
     const auto args = message.find("args");
     if (args != message.end() && !args->is_null())
         request.args_text = args->is_string() ? args->get<std::string>() : to_compact_json(*args);
