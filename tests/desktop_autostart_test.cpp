@@ -50,7 +50,6 @@ TEST_F(DesktopAutostartTest, ExecQuotesAndEscapesReservedCharacters) {
         const char* exec_line;
     } cases[] = {
         {"/opt/My Apps/zoralt", R"(Exec="/opt/My Apps/zoralt" --autostart)"},
-        {"/opt/100%/zoralt", "Exec=/opt/100%%/zoralt --autostart"},
         {R"(/opt/a"b/zoralt)", R"(Exec="/opt/a\\"b/zoralt" --autostart)"},
         {"/opt/$HOME/`x`/zoralt", R"(Exec="/opt/\\$HOME/\\`x\\`/zoralt" --autostart)"},
         {R"(/opt/back\slash/zoralt)", R"(Exec="/opt/back\\\\slash/zoralt" --autostart)"},
@@ -63,8 +62,7 @@ TEST_F(DesktopAutostartTest, ExecQuotesAndEscapesReservedCharacters) {
 }
 
 // The real check of the quoting: a desktop-entry reader must start exactly this executable, with
-// "--autostart" as its only argument, however odd its path. ("%" is left to the table above:
-// GIO looks the program up before it undoes the "%%" escape, so it cannot find such a path.)
+// "--autostart" as its only argument, however odd its path.
 TEST_F(DesktopAutostartTest, EntryStartsTheExecutableThroughADesktopEntryReader) {
     ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     const auto record = m_home.home() / "record.txt";
@@ -80,6 +78,22 @@ TEST_F(DesktopAutostartTest, EntryStartsTheExecutableThroughADesktopEntryReader)
     std::optional<std::string> recorded;
     testing::eventually([&] { return (recorded = read_file(record)).has_value(); });
     EXPECT_EQ(recorded, std::optional<std::string>(executable.string() + "\n--autostart\n"));
+}
+
+// A session looks the program up before it undoes the "%%" escape, so a path with a "%" is never
+// started: no entry is written for one, and an entry naming one reads as off.
+TEST_F(DesktopAutostartTest, AProgramPathWithAPercentSignIsNeverReportedAsStartingAtLogin) {
+    const auto refused = DesktopAutostart("/opt/100%/zoralt").enable();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "A desktop session cannot start a program whose path holds a \"%\" at login; autostart is left off for "
+              "/opt/100%/zoralt");
+    EXPECT_FALSE(fs::exists(entry()));
+
+    write_text_file(entry(), "[Desktop Entry]\nType=Application\nExec=/opt/100%%/zoralt --autostart\n");
+    EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(false));
+    write_text_file(entry(), "[Desktop Entry]\nType=Application\nExec=\"/opt/unclosed --autostart\n");
+    EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(false));
 }
 
 TEST_F(DesktopAutostartTest, EntrySwitchedOffByTheDesktopReadsAsDisabled) {

@@ -27,6 +27,9 @@ std::optional<std::filesystem::path> entry_path() {
     return std::nullopt;
 }
 
+constexpr const char* kPercentInPath =
+    "A desktop session cannot start a program whose path holds a \"%\" at login; autostart is left off for ";
+
 constexpr const char* kUnresolvedFolder =
     "Unable to resolve the autostart folder: neither XDG_CONFIG_HOME nor HOME is set";
 
@@ -72,6 +75,17 @@ std::string entry_text(const std::filesystem::path& executable) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
+// Whether a session can start the entry's program: its Exec line splits into words and the
+// program, looked up before any field code or "%%" is undone, has no "%" in its path.
+bool startable(GKeyFile* entry) {
+    g_autofree char* exec =
+        g_key_file_get_string(entry, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+    if (exec == nullptr) return false;
+    g_auto(GStrv) words = nullptr;
+    if (!g_shell_parse_argv(exec, nullptr, &words, nullptr) || words[0] == nullptr) return false;
+    return std::string_view(words[0]).find('%') == std::string_view::npos;
+}
+
 // Reads a boolean the way desktop sessions do; an unparsable value counts as absent.
 std::optional<bool> entry_flag(GKeyFile* entry, const char* key) {
     g_autoptr(GError) error = nullptr;
@@ -85,6 +99,7 @@ std::optional<bool> entry_flag(GKeyFile* entry, const char* key) {
 DesktopAutostart::DesktopAutostart(std::filesystem::path executable) : m_executable(std::move(executable)) {}
 
 Status DesktopAutostart::enable() {
+    if (m_executable.string().find('%') != std::string::npos) return fail(kPercentInPath + m_executable.string());
     const auto path = entry_path();
     if (!path) return fail(kUnresolvedFolder);
     auto folder = create_private_folder(path->parent_path());
@@ -114,7 +129,7 @@ std::optional<bool> DesktopAutostart::is_enabled() const {
     if (!g_key_file_load_from_data(entry, text->data(), text->size(), G_KEY_FILE_NONE, nullptr)) return false;
     if (entry_flag(entry, G_KEY_FILE_DESKTOP_KEY_HIDDEN).value_or(false)) return false;
     if (!entry_flag(entry, "X-GNOME-Autostart-enabled").value_or(true)) return false;
-    return true;
+    return startable(entry);
 }
 
 }  // namespace zoralt
