@@ -72,6 +72,8 @@ TEST_F(DesktopAutostartTest, EntryStartsTheExecutableThroughADesktopEntryReader)
     fs::permissions(executable, fs::perms::owner_all);
 
     ASSERT_TRUE(DesktopAutostart(executable).enable().ok());
+    // Opened as a launcher file outside the menu's folders, which runs once marked trusted.
+    fs::permissions(entry(), fs::perms::owner_exec, fs::perm_options::add);
     const auto started = GioOpener().open_path(entry().string());
     ASSERT_TRUE(started.ok()) << started.error() << "\n" << read_file(entry()).value_or("");
 

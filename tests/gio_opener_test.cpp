@@ -259,6 +259,9 @@ TEST(GioOpener, DesktopEntryStartsItsApplicationOrFollowsItsLink) {
                                          desktop.recorder().string() + " started-by-entry\n");
         const auto link = desktop.home() / "Desktop" / "Site.desktop";
         write_text_file(link, "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/site\n");
+        // Marked trusted, as the user does in the file manager.
+        for (const auto& entry : {application, link})
+            fs::permissions(entry, fs::perms::owner_exec, fs::perm_options::add);
 
         GioOpener opener;
         ASSERT_TRUE(opener.open_path(application.string()).ok());
@@ -279,12 +282,48 @@ TEST(GioOpener, BrokenDesktopEntryFailsToLaunchInsteadOfOpeningAsText) {
         for (const auto& [name, content] : entries) {
             const auto entry = desktop.home() / name;
             write_text_file(entry, content);
+            fs::permissions(entry, fs::perms::owner_exec, fs::perm_options::add);
             const auto opened = GioOpener().open_path(entry.string());
             ASSERT_FALSE(opened.ok()) << name;
             EXPECT_THAT(opened.error(), StartsWith(kFailedToLaunchApp)) << name;
             EXPECT_GT(opened.error().size(), std::string(kFailedToLaunchApp).size()) << name;
         }
         EXPECT_EQ(desktop.recorded_lines(), Lines{});
+    });
+}
+
+// An entry anyone could have put in Downloads runs nothing until the user marks it trusted; the
+// menu's own applications launch as they are.
+TEST(GioOpener, OnlyTheMenusEntriesAndTrustedOnesLaunch) {
+    run_in_fresh_process([] {
+        RecordingDesktop desktop;
+        const auto entry_for = [&](const fs::path& path, const std::string& word) {
+            write_text_file(path, "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + desktop.recorder().string() +
+                                      " " + word + "\n");
+            return path;
+        };
+        const auto downloaded = entry_for(desktop.home() / "Downloads" / "setup.desktop", "downloaded");
+        const auto menu = entry_for(desktop.home() / ".local/share/applications/tool.desktop", "menu");
+        // Reached through a name in the menu's folder, it is still the downloaded file.
+        fs::create_symlink(downloaded, desktop.home() / ".local/share/applications/alias.desktop");
+        const auto foreign = entry_for(desktop.home() / "Downloads" / "foreign.desktop", "foreign");
+        fs::permissions(foreign, fs::perms::owner_exec, fs::perm_options::add);
+        const bool can_give_away = ::getuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0;
+
+        GioOpener opener;
+        for (const auto& refused : {downloaded, desktop.home() / ".local/share/applications/alias.desktop"}) {
+            const auto opened = opener.open_path(refused.string());
+            ASSERT_FALSE(opened.ok()) << refused;
+            EXPECT_EQ(opened.error(), std::string(kFailedToOpenPath) +
+                                          "this launcher file is not trusted (make it executable to allow it)");
+        }
+        if (can_give_away) EXPECT_FALSE(opener.open_path(foreign.string()).ok());
+        ASSERT_TRUE(opener.open_path(menu.string()).ok());
+        EXPECT_EQ(desktop.wait_for_lines(1), Lines{"menu"});
+
+        fs::permissions(downloaded, fs::perms::owner_exec, fs::perm_options::add);
+        ASSERT_TRUE(opener.open_path(downloaded.string()).ok());
+        EXPECT_EQ(desktop.wait_for_lines(2), (Lines{"menu", "downloaded"}));
     });
 }
 
@@ -391,6 +430,7 @@ TEST(GioOpener, LinkEntryIsFollowedOnlyToAWebOrMailLink) {
              std::vector<std::string>{"file://" + script.string(), "zoralt-test:handled", "javascript:alert(1)"}) {
             const auto entry = desktop.home() / "Desktop" / "Link.desktop";
             write_text_file(entry, "[Desktop Entry]\nType=Link\nName=Link\nURL=" + url + "\n");
+            fs::permissions(entry, fs::perms::owner_exec, fs::perm_options::add);  // trusted, and still refused
             const auto opened = GioOpener().open_path(entry.string());
             ASSERT_FALSE(opened.ok()) << url;
             EXPECT_EQ(opened.error(),

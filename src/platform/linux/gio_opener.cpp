@@ -2,9 +2,14 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "model/open_target.h"
 
@@ -67,6 +72,46 @@ Status open_desktop_entry(const char* path) {
     return fail(prefixed(kFailedToLaunchApp, "the entry's program is missing or cannot be found"));
 }
 
+// The folders whose entries are the menu's applications: $XDG_DATA_HOME/applications (default
+// ~/.local/share) and those of $XDG_DATA_DIRS (default /usr/local/share:/usr/share). Relative
+// values are invalid and ignored. Read at each call, as the environment may change.
+std::vector<std::filesystem::path> application_folders() {
+    std::vector<std::filesystem::path> folders;
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data_home && data_home[0] == '/')
+        folders.push_back(std::filesystem::path(data_home) / "applications");
+    else if (home && home[0] == '/')
+        folders.push_back(std::filesystem::path(home) / ".local/share/applications");
+    const char* data_dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string_view dirs = data_dirs && data_dirs[0] ? data_dirs : "/usr/local/share:/usr/share";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const auto end = std::min(dirs.find(':', start), dirs.size());
+        const std::string_view dir = dirs.substr(start, end - start);
+        if (dir.starts_with('/')) folders.push_back(std::filesystem::path(dir) / "applications");
+        start = end + 1;
+    }
+    return folders;
+}
+
+// Whether desktops would launch this entry: one of the menu's applications, or, anywhere else
+// (the Desktop, Downloads), a file the user has marked trusted: executable and the user's own.
+// Anyone can put an entry in Downloads; its Exec line must not run because a search found it.
+bool is_trusted_launcher(const char* path) {
+    std::error_code error;
+    const auto real = std::filesystem::canonical(path, error);
+    if (error) return false;
+    for (const auto& folder : application_folders()) {
+        const auto real_folder = std::filesystem::weakly_canonical(folder, error);
+        if (error) continue;
+        const std::string prefix = real_folder.string() + "/";
+        if (real.string().starts_with(prefix)) return true;
+    }
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0) return false;
+    return info.st_uid == ::getuid() && (info.st_mode & S_IXUSR) != 0;
+}
+
 bool ask_file_manager(const char* method, const char* uri) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -93,6 +138,9 @@ Status GioOpener::open_path(const std::string& path) {
     if (std::string_view(path).ends_with(kDesktopEntrySuffix) &&
         g_file_query_file_type(item, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_REGULAR) {
         g_autofree gchar* absolute = g_file_get_path(item);
+        if (!is_trusted_launcher(absolute))
+            return fail(
+                prefixed(kFailedToOpenPath, "this launcher file is not trusted (make it executable to allow it)"));
         return open_desktop_entry(absolute);
     }
     return launch_default_for(item, kFailedToOpenPath);
