@@ -45,6 +45,11 @@ Win32SingleInstance::Win32SingleInstance(std::string_view second_start_text) {
         m_outcome = Outcome::Unreached;
         return;
     }
+    // The user started us, so we may bring a window to the front; the running launcher may not
+    // unless we pass that on, and its panel would open behind the active window.
+    DWORD running_process = 0;
+    GetWindowThreadProcessId(running, &running_process);
+    AllowSetForegroundWindow(running_process);
     std::string text(second_start_text);
     COPYDATASTRUCT data{};
     data.dwData = kSecondStart;
