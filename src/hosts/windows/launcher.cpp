@@ -96,6 +96,8 @@ int run_windows_launcher(int argc, wchar_t** argv, const PageStarter& start_page
         std::cerr << "Zoralt cannot start: the running launcher does not answer\n";
         end_process(1);
     }
+    // Its window for later starts comes at once; until the panel exists they show nothing.
+    instance.serve([&backend](std::string_view) { backend.spotlight().reveal_for_second_start(); });
 
     // The window, hidden and centred, and the page in it.
     auto window = Win32SpotlightWindow::create();
@@ -115,7 +117,6 @@ int run_windows_launcher(int argc, wchar_t** argv, const PageStarter& start_page
     spotlight_window.on_closed([] { PostQuitMessage(0); });
     backend.attach_window(&spotlight_window);
     running = &backend;
-    instance.serve([&backend](std::string_view) { backend.spotlight().reveal_for_second_start(); });
 
     // The set-up hook. ClipboardService first: the history and the snippets are loaded and the
     // monitor starts.
