@@ -1,6 +1,7 @@
 #include "app/backend.h"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "commands/handlers.h"
 
@@ -31,6 +32,24 @@ ClipboardService& Backend::start_clipboard_service(std::shared_ptr<Clipboard> cl
     add_image_commands(m_dispatcher, *m_images);
     if (start_monitor) m_clipboard->start_monitor();
     return *m_clipboard;
+}
+
+void Backend::run_set_up_hook(std::shared_ptr<Clipboard> clipboard, bool start_hidden, std::ostream& errors) {
+    constexpr std::string_view kFallbackShortcut = "Alt+Space";
+    // ClipboardService first: the history and the snippets are loaded and the monitor starts.
+    start_clipboard_service(std::move(clipboard), /*start_monitor=*/true);
+    // The settings, read from the file (defaults when missing or broken).
+    const AppConfig config = m_settings.load();
+    // The settings' shortcut, else the default one.
+    if (auto registered = m_shortcut.register_text(config.shortcut); !registered) {
+        errors << "Failed to register initial shortcut '" << config.shortcut << "': " << registered.error()
+               << std::endl;
+        (void)m_shortcut.register_text(kFallbackShortcut);
+    }
+    // The autostart entry follows the setting; the outcome is ignored.
+    m_settings.apply_autostart(config);
+    // Shown and focused, without re-centring or the event, unless started hidden.
+    if (!start_hidden) m_spotlight.show_at_start();
 }
 
 }  // namespace zoralt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 
 #include "commands/dispatcher.h"
 #include "platform/platform.h"
@@ -39,6 +40,12 @@ public:
     /// companion does it at once, without a monitor. `clipboard` may be null. Call it once, and
     /// only with a data folder (std::logic_error otherwise).
     ClipboardService& start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor);
+
+    /// The launcher's set-up hook, once its window exists: the clipboard service with its monitor,
+    /// the settings read from the file, their shortcut registered (else "Alt+Space", with the one
+    /// line on `errors` that says why), the autostart entry following the setting (its outcome
+    /// ignored), and the window shown and focused unless the launcher started hidden. Main thread.
+    void run_set_up_hook(std::shared_ptr<Clipboard> clipboard, bool start_hidden, std::ostream& errors);
 
     /// Gives the spotlight operations their window once the event loop has made it.
     void attach_window(SpotlightWindow* window) { m_spotlight.attach_window(window); }

@@ -28,6 +28,19 @@ std::string bridge_reply_json(const Answer& answer) {
     return std::string("{\"ok\":") + (answer.ok ? "true" : "false") + ",\"value\":" + answer.json + "}";
 }
 
+namespace {
+
+// One event as the page's subscriptions receive it.
+Json event_delivery(std::string_view event, std::uint64_t event_id, const Json& payload) {
+    Json delivery = Json::object();
+    delivery["event"] = std::string(event);
+    delivery["id"] = event_id;
+    delivery["payload"] = payload;
+    return delivery;
+}
+
+}  // namespace
+
 std::string bridge_reply_message(std::uint64_t id, const Answer& answer) {
     return "{\"id\":" + std::to_string(id) + ",\"ok\":" + (answer.ok ? "true" : "false") + ",\"value\":" + answer.json +
            "}";
@@ -35,13 +48,9 @@ std::string bridge_reply_message(std::uint64_t id, const Answer& answer) {
 
 std::string event_delivery_message(std::uint64_t handler, std::string_view event, std::uint64_t event_id,
                                    const Json& payload) {
-    Json delivery = Json::object();
-    delivery["event"] = std::string(event);
-    delivery["id"] = event_id;
-    delivery["payload"] = payload;
     Json message = Json::object();
     message["handler"] = handler;
-    message["event"] = std::move(delivery);
+    message["event"] = event_delivery(event, event_id, payload);
     return to_compact_json(message);
 }
 
@@ -64,13 +73,9 @@ std::string script_safe_json(const Json& value) {
 
 std::string event_delivery_script(std::uint64_t handler, std::string_view event, std::uint64_t event_id,
                                   const Json& payload) {
-    Json message = Json::object();
-    message["event"] = std::string(event);
-    message["id"] = event_id;
-    message["payload"] = payload;
     const std::string receiver(kEventReceiver);
     return "window." + receiver + "&&window." + receiver + "(" + std::to_string(handler) + "," +
-           script_safe_json(message) + ");";
+           script_safe_json(event_delivery(event, event_id, payload)) + ");";
 }
 
 std::string_view page_mime_type(std::string_view path) {

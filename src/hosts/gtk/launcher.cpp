@@ -25,8 +25,6 @@
 namespace zoralt {
 namespace {
 
-constexpr std::string_view kFallbackShortcut = "Alt+Space";
-
 constexpr const char* kUsage =
     "usage: zoralt [--autostart | --minimized] [--automation]\n"
     "       zoralt --help | --version\n"
@@ -151,21 +149,8 @@ int run_launcher(int argc, char** argv) {
                               std::string_view args_text) { return backend.dispatcher().handle(command, args_text); },
     });
 
-    // The set-up hook. ClipboardService first: the history and the snippets are loaded and the
-    // monitor starts on connections of its own to the X server.
-    backend.start_clipboard_service(X11Clipboard::open(nullptr, decode_clipboard_image), /*start_monitor=*/true);
-    // The settings, read from the file (defaults when missing or broken).
-    const AppConfig config = backend.settings().load();
-    // The settings' shortcut, else the default one.
-    if (auto registered = backend.shortcut().register_text(config.shortcut); !registered) {
-        std::cerr << "Failed to register initial shortcut '" << config.shortcut << "': " << registered.error()
-                  << std::endl;
-        (void)backend.shortcut().register_text(kFallbackShortcut);
-    }
-    // The autostart entry follows the setting; the outcome is ignored.
-    backend.settings().apply_autostart(config);
-    // Shown and focused, without re-centring or the event, unless started hidden.
-    if (!options.start_hidden) backend.spotlight().show_at_start();
+    // The set-up hook; the clipboard monitor reads on connections of its own to the X server.
+    backend.run_set_up_hook(X11Clipboard::open(nullptr, decode_clipboard_image), options.start_hidden, std::cerr);
     // Hide on blur.
     window.on_focus_lost([&backend, trace = options.trace_file] {
         backend.spotlight().on_focus_lost();

@@ -25,8 +25,6 @@
 namespace zoralt {
 namespace {
 
-constexpr std::string_view kFallbackShortcut = "Alt+Space";
-
 struct LaunchOptions {
     std::vector<std::string> arguments;  // the program path first, as UTF-8
     bool start_hidden = false;           // "--autostart" or "--minimized", anywhere on the command line
@@ -118,21 +116,8 @@ int run_windows_launcher(int argc, wchar_t** argv, const PageStarter& start_page
     backend.attach_window(&spotlight_window);
     running = &backend;
 
-    // The set-up hook. ClipboardService first: the history and the snippets are loaded and the
-    // monitor starts.
-    backend.start_clipboard_service(Win32Clipboard::open(decode_clipboard_image), /*start_monitor=*/true);
-    // The settings, read from the file (defaults when missing or broken).
-    const AppConfig config = backend.settings().load();
-    // The settings' shortcut, else the default one.
-    if (auto registered = backend.shortcut().register_text(config.shortcut); !registered) {
-        std::cerr << "Failed to register initial shortcut '" << config.shortcut << "': " << registered.error()
-                  << std::endl;
-        (void)backend.shortcut().register_text(kFallbackShortcut);
-    }
-    // The autostart entry follows the setting; the outcome is ignored.
-    backend.settings().apply_autostart(config);
-    // Shown and focused, without re-centring or the event, unless started hidden.
-    if (!options.start_hidden) backend.spotlight().show_at_start();
+    // The set-up hook.
+    backend.run_set_up_hook(Win32Clipboard::open(decode_clipboard_image), options.start_hidden, std::cerr);
     // Hide on blur.
     spotlight_window.on_focus_lost([&backend, trace = options.trace_file] {
         backend.spotlight().on_focus_lost();
