@@ -27,9 +27,10 @@ const std::string kRocket = "\xF0\x9F\x9A\x80";
 const std::string kPage = "\xF0\x9F\x93\x84";
 const std::string kFolder = "\xF0\x9F\x93\x81";
 
-SearchResult application(const std::string& name, const std::string& path) {
-    return SearchResult{path, name, path, "Application", kRocket, std::nullopt};
+SearchResult application(const std::string& name, const std::string& path, std::vector<std::string> keywords = {}) {
+    return SearchResult{path, name, path, "Application", kRocket, std::nullopt, std::move(keywords)};
 }
+
 
 std::vector<std::string> names_of(const std::vector<SearchResult>& results) {
     std::vector<std::string> names;
@@ -130,6 +131,23 @@ TEST_F(SearchServiceTest, RanksByScoreWithApplicationsFirstOnEqualScores) {
                                                "Old Setup Helper", "backup setup.lnk", "old setup notes.txt"));
     EXPECT_EQ(results[2].category, "Application");
     EXPECT_EQ(results[2].size_str, "0 B");
+}
+
+TEST_F(SearchServiceTest, KeywordsMatchBelowEveryNameGradedLikeNames) {
+    file("Documents/old setup notes.txt");  // 70: the weakest match of a name
+    const auto results =
+        search("Setup", {application("Helper", "/apps/helper.desktop", {"Maintenance", "old setup"}),  // 10
+                         application("Setup Wizard", "/apps/wizard.desktop", {"setup"}),               // 200
+                         application("Toolbox", "/apps/toolbox.desktop", {"setup tool"}),              // 20
+                         application("Installer", "/apps/installer.desktop", {"Tools", "SETUP"}),      // 30
+                         application("Viewer", "/apps/viewer.desktop", {"image", "se tup"})});
+    EXPECT_THAT(names_of(results),
+                ElementsAre("Setup Wizard", "old setup notes.txt", "Installer", "Toolbox", "Helper"));
+    // What the page receives of an application found by a keyword is its usual record.
+    EXPECT_EQ(to_json(results[2]).dump(),
+              R"({"id":"/apps/installer.desktop","name":"Installer","path":"/apps/installer.desktop",)"
+              R"("category":"Application","icon":")" +
+                  kRocket + R"(","size_str":null})");
 }
 
 TEST_F(SearchServiceTest, ExcludedNamesAreNeverReturnedNorEntered) {

@@ -87,7 +87,14 @@ std::vector<SearchResult> SearchService::search_computer(std::string_view query)
         std::lock_guard guard(m_catalogue->lock);
         if (m_catalogue->usable) {
             for (const auto& record : m_catalogue->records) {
-                const auto score = match_score(ResultSource::application, to_lower(record.name), lower_query);
+                auto score = match_score(ResultSource::application, to_lower(record.name), lower_query);
+                // Keywords only count for an application whose name does not match.
+                if (score == 0) {
+                    for (const auto& keyword : record.keywords) {
+                        score = std::max(
+                            score, match_score(ResultSource::application_keyword, to_lower(keyword), lower_query));
+                    }
+                }
                 if (score > 0) applications.push_back(ScoredApplication{record, score});
             }
         }
