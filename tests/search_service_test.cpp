@@ -278,6 +278,46 @@ TEST_F(SearchServiceTest, ApplicationsAppearOnlyOnceTheScanHasPublished) {
     EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor", "editor notes.txt"));
 }
 
+TEST_F(SearchServiceTest, RescansReplaceTheListInOneStepAndAFailedOneKeepsIt) {
+    auto started = std::make_shared<std::latch>(1);
+    auto gate = std::make_shared<std::latch>(1);
+    struct Opener {  // never leaves the scan thread waiting, whatever the test does
+        std::shared_ptr<std::latch> gate;
+        bool opened = false;
+        void open() {
+            if (!std::exchange(opened, true)) gate->count_down();
+        }
+        ~Opener() { open(); }
+    } opener{gate};
+    auto scans = std::make_shared<std::atomic<int>>(0);
+
+    SearchService service(m_folders, [scans, started, gate] {
+        switch ((*scans)++) {
+            case 0: return std::vector<SearchResult>{application("Editor Old", "/menu/old.desktop")};
+            case 1:
+                started->count_down();
+                gate->wait();
+                return std::vector<SearchResult>{application("Editor New", "/menu/new.desktop"),
+                                                 application("Editor Two", "/menu/two.desktop")};
+            default: throw std::runtime_error("the folders went away");
+        }
+    });
+    service.wait_for_catalogue();
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor Old"));
+
+    service.rescan_catalogue();
+    started->wait();  // the rescan runs: searches still see the old list, whole
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor Old"));
+    opener.open();
+    service.wait_for_catalogue();
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor New", "Editor Two"));
+
+    service.rescan_catalogue();
+    service.wait_for_catalogue();
+    EXPECT_EQ(scans->load(), 3);
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor New", "Editor Two"));
+}
+
 TEST_F(SearchServiceTest, WithoutACatalogueFilesAreStillFound) {
     file("Desktop/editor notes.txt");
     const SearchService::CatalogueScan scans[] = {
@@ -286,6 +326,9 @@ TEST_F(SearchServiceTest, WithoutACatalogueFilesAreStillFound) {
     };
     for (const auto& scan : scans) {
         SearchService service(m_folders, scan);
+        service.wait_for_catalogue();
+        EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("editor notes.txt"));
+        service.rescan_catalogue();  // a change reported to a catalogue that cannot scan
         service.wait_for_catalogue();
         EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("editor notes.txt"));
     }
