@@ -10,8 +10,10 @@ namespace zoralt {
 
 /// Gathers the application catalogue once. Runs on the search service's catalogue thread, once at
 /// start and again after each change, so it must not read anything that the starting thread may
-/// change (the environment is read before it is made). May throw: the catalogue then keeps what
-/// it had (nothing, the first time: searches skip applications).
+/// change: the folders come from the environment before it is made. (GIO's entry reader still
+/// reads PATH and the language variables there; once threads run, the launcher only unsets
+/// variables, which frees nothing a reader holds.) May throw: the catalogue then keeps what it
+/// had (nothing, the first time: searches skip applications).
 using CatalogueScan = std::function<std::vector<SearchResult>()>;
 
 /// Tells the catalogue's keeper that applications were installed, removed or changed.
