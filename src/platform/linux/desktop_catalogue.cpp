@@ -91,9 +91,8 @@ void add_entry(const fs::path& path, ApplicationList& list) {
     if (!text) return;
 
     g_autoptr(GKeyFile) key_file = g_key_file_new();
-    if (!g_key_file_load_from_data(key_file, text->data(), text->size(),
-                                   static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_TRANSLATIONS), nullptr))
-        return;
+    // Without translations other than the user's languages, as GIO loads an entry itself.
+    if (!g_key_file_load_from_data(key_file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr)) return;
     // GIO names an entry without a name "Unnamed": such an entry is broken, not an application.
     if (!g_key_file_has_key(key_file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr)) return;
     // GIO refuses what is not an application, and one whose TryExec or Exec program is missing.
