@@ -31,7 +31,6 @@ SearchResult application(const std::string& name, const std::string& path, std::
     return SearchResult{path, name, path, "Application", kRocket, std::nullopt, std::move(keywords)};
 }
 
-
 std::vector<std::string> names_of(const std::vector<SearchResult>& results) {
     std::vector<std::string> names;
     for (const auto& result : results) names.push_back(result.name);
