@@ -32,12 +32,13 @@ public:
     SearchService& operator=(const SearchService&) = delete;
 
     /// At most 15 records, best first: applications from the catalogue, then files and folders
-    /// found by walking the search roots in parallel. Empty for a blank query.
+    /// found by walking the search roots in parallel; applications found only by a keyword come
+    /// after every name that matches. Empty for a blank query.
     std::vector<SearchResult> search_computer(std::string_view query) const;
 
     /// Asks the catalogue thread to scan again, for applications installed or removed since.
-    /// Returns at once; calls that come while a scan waits or runs are answered by one more scan.
-    /// Any thread.
+    /// Returns at once. Calls made before the thread starts its next scan share that one scan, so
+    /// a burst of changes costs one scan after the running one. Any thread.
     void rescan_catalogue();
 
     /// Blocks until every scan asked for so far has finished (published or failed).
