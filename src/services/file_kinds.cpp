@@ -81,7 +81,9 @@ std::int32_t match_score(ResultSource source, std::string_view lower_name, std::
         std::int32_t exact, prefix, substring;
     };
     // A keyword's best stays under a file name's weakest (70): keywords only fill the list.
-    static constexpr Grades kApplication{350, 200, 120}, kFile{300, 150, 70}, kKeyword{30, 20, 10};
+    static constexpr Grades kApplication{350, 200, 120};
+    static constexpr Grades kFile{300, 150, 70};
+    static constexpr Grades kKeyword{30, 20, 10};
     const Grades& grades = source == ResultSource::application   ? kApplication
                            : source == ResultSource::file_system ? kFile
                                                                  : kKeyword;
