@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-15}"
 shift || true
 build="$root/build-asan"
-all_targets=(bridge_fuzz clipboard_history_file_fuzz desktop_entry_fuzz image_fuzz instance_message_fuzz
+all_targets=(bridge_fuzz clipboard_history_file_fuzz image_fuzz instance_message_fuzz
              settings_file_fuzz shortcut_text_fuzz snippet_file_fuzz)
 targets=("$@")
 if (($# == 0)); then targets=("${all_targets[@]}"); fi

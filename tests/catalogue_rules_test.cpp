@@ -70,6 +70,9 @@ TEST(CatalogueRules, ListKeepsTheFirstOfANameAndNoUninstallers) {
     EXPECT_EQ(list.records(), (std::vector<SearchResult>{{"a", "Foo", "a", "Application", kRocket, std::nullopt},
                                                          {"e", "Bar", "e", "Application", kRocket, std::nullopt},
                                                          {"h", "ÉCLAIR", "h", "Application", kRocket, std::nullopt}}));
+    // Keywords that could never match are not kept.
+    EXPECT_TRUE(list.add("j", "Jot", "j", {"Notes", "", "\xC3", "pad"}));
+    EXPECT_THAT(list.records().back().keywords, ElementsAre("Notes", "pad"));
 }
 
 TEST(CatalogueRules, WindowsRootsAreBothStartMenusThenTheDesktop) {

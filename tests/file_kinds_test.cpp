@@ -87,16 +87,18 @@ TEST(FileKinds, ScoresGradeExactPrefixAndSubstringMatches) {
         const char* query;
         std::int32_t application;
         std::int32_t file;
+        std::int32_t keyword;  // below every name's score, of applications and files alike
     };
     const Case cases[] = {
-        {"notes", "notes", 350, 300},    {"setup wizard", "setup", 200, 150},
-        {"old setup", "setup", 120, 70}, {"setup", "setups", 0, 0},
-        {"report", "pdf", 0, 0},
+        {"notes", "notes", 350, 300, 30},    {"setup wizard", "setup", 200, 150, 20},
+        {"old setup", "setup", 120, 70, 10}, {"setup", "setups", 0, 0, 0},
+        {"report", "pdf", 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(match_score(ResultSource::application, c.name, c.query), c.application);
         EXPECT_EQ(match_score(ResultSource::file_system, c.name, c.query), c.file);
+        EXPECT_EQ(match_score(ResultSource::application_keyword, c.name, c.query), c.keyword);
     }
 }
 

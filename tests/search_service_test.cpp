@@ -27,8 +27,8 @@ const std::string kRocket = "\xF0\x9F\x9A\x80";
 const std::string kPage = "\xF0\x9F\x93\x84";
 const std::string kFolder = "\xF0\x9F\x93\x81";
 
-SearchResult application(const std::string& name, const std::string& path) {
-    return SearchResult{path, name, path, "Application", kRocket, std::nullopt};
+SearchResult application(const std::string& name, const std::string& path, std::vector<std::string> keywords = {}) {
+    return SearchResult{path, name, path, "Application", kRocket, std::nullopt, std::move(keywords)};
 }
 
 std::vector<std::string> names_of(const std::vector<SearchResult>& results) {
@@ -130,6 +130,23 @@ TEST_F(SearchServiceTest, RanksByScoreWithApplicationsFirstOnEqualScores) {
                                                "Old Setup Helper", "backup setup.lnk", "old setup notes.txt"));
     EXPECT_EQ(results[2].category, "Application");
     EXPECT_EQ(results[2].size_str, "0 B");
+}
+
+TEST_F(SearchServiceTest, KeywordsMatchBelowEveryNameGradedLikeNames) {
+    file("Documents/old setup notes.txt");  // 70: the weakest match of a name
+    const auto results =
+        search("Setup", {application("Helper", "/apps/helper.desktop", {"Maintenance", "old setup"}),  // 10
+                         application("Setup Wizard", "/apps/wizard.desktop", {"setup"}),               // 200
+                         application("Toolbox", "/apps/toolbox.desktop", {"setup tool"}),              // 20
+                         application("Installer", "/apps/installer.desktop", {"Tools", "SETUP"}),      // 30
+                         application("Viewer", "/apps/viewer.desktop", {"image", "se tup"})});
+    EXPECT_THAT(names_of(results),
+                ElementsAre("Setup Wizard", "old setup notes.txt", "Installer", "Toolbox", "Helper"));
+    // What the page receives of an application found by a keyword is its usual record.
+    EXPECT_EQ(to_json(results[2]).dump(),
+              R"({"id":"/apps/installer.desktop","name":"Installer","path":"/apps/installer.desktop",)"
+              R"("category":"Application","icon":")" +
+                  kRocket + R"(","size_str":null})");
 }
 
 TEST_F(SearchServiceTest, ExcludedNamesAreNeverReturnedNorEntered) {
@@ -260,6 +277,46 @@ TEST_F(SearchServiceTest, ApplicationsAppearOnlyOnceTheScanHasPublished) {
     EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor", "editor notes.txt"));
 }
 
+TEST_F(SearchServiceTest, RescansReplaceTheListInOneStepAndAFailedOneKeepsIt) {
+    auto started = std::make_shared<std::latch>(1);
+    auto gate = std::make_shared<std::latch>(1);
+    struct Opener {  // never leaves the scan thread waiting, whatever the test does
+        std::shared_ptr<std::latch> gate;
+        bool opened = false;
+        void open() {
+            if (!std::exchange(opened, true)) gate->count_down();
+        }
+        ~Opener() { open(); }
+    } opener{gate};
+    auto scans = std::make_shared<std::atomic<int>>(0);
+
+    SearchService service(m_folders, [scans, started, gate] {
+        switch ((*scans)++) {
+            case 0: return std::vector<SearchResult>{application("Editor Old", "/menu/old.desktop")};
+            case 1:
+                started->count_down();
+                gate->wait();
+                return std::vector<SearchResult>{application("Editor New", "/menu/new.desktop"),
+                                                 application("Editor Two", "/menu/two.desktop")};
+            default: throw std::runtime_error("the folders went away");
+        }
+    });
+    service.wait_for_catalogue();
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor Old"));
+
+    service.rescan_catalogue();
+    started->wait();  // the rescan runs: searches still see the old list, whole
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor Old"));
+    opener.open();
+    service.wait_for_catalogue();
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor New", "Editor Two"));
+
+    service.rescan_catalogue();
+    service.wait_for_catalogue();
+    EXPECT_EQ(scans->load(), 3);
+    EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("Editor New", "Editor Two"));
+}
+
 TEST_F(SearchServiceTest, WithoutACatalogueFilesAreStillFound) {
     file("Desktop/editor notes.txt");
     const SearchService::CatalogueScan scans[] = {
@@ -268,6 +325,9 @@ TEST_F(SearchServiceTest, WithoutACatalogueFilesAreStillFound) {
     };
     for (const auto& scan : scans) {
         SearchService service(m_folders, scan);
+        service.wait_for_catalogue();
+        EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("editor notes.txt"));
+        service.rescan_catalogue();  // a change reported to a catalogue that cannot scan
         service.wait_for_catalogue();
         EXPECT_THAT(names_of(service.search_computer("editor")), ElementsAre("editor notes.txt"));
     }

@@ -19,6 +19,8 @@ Backend::Backend(Platform platform)
     add_window_commands(m_dispatcher, m_spotlight);
     add_search_commands(m_dispatcher, m_search, *m_platform.opener);
     add_system_commands(m_dispatcher, m_system);
+    // Applications installed or removed while the launcher runs are found by scanning again.
+    if (m_platform.catalogue_watch) m_platform.catalogue_watch->start([this] { m_search.rescan_catalogue(); });
 }
 
 ClipboardService& Backend::start_clipboard_service(std::shared_ptr<Clipboard> clipboard, bool start_monitor) {

@@ -13,9 +13,10 @@ namespace zoralt {
 /// earlier one's in any letter case is dropped, and so is every name containing "uninstall".
 class ApplicationList {
 public:
-    /// Appends an application record (category "Application", icon "🚀", no size). False, and
-    /// nothing appended, when the name is empty, not UTF-8, an uninstaller's or already taken.
-    bool add(std::string id, std::string name, std::string path);
+    /// Appends an application record (category "Application", icon "🚀", no size) with the other
+    /// texts it is found by. False, and nothing appended, when the name is empty, not UTF-8, an
+    /// uninstaller's or already taken; keywords that are empty or not UTF-8 are left out.
+    bool add(std::string id, std::string name, std::string path, std::vector<std::string> keywords = {});
 
     const std::vector<SearchResult>& records() const { return m_records; }
     std::vector<SearchResult> take() { return std::move(m_records); }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/json.h"
 
@@ -15,6 +16,9 @@ struct SearchResult {
     std::string category;
     std::string icon;
     std::optional<std::string> size_str;  // regular files only
+    /// An application's other texts that find it (its generic name, keywords and program name),
+    /// ranked below every name. Kept in the process: the page never receives them.
+    std::vector<std::string> keywords{};
 
     friend bool operator==(const SearchResult&, const SearchResult&) = default;
 };

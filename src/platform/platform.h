@@ -23,6 +23,9 @@ struct Platform {
     std::unique_ptr<Opener> opener;
     /// Gathers the installed applications; runs on the catalogue scan thread. May be empty.
     CatalogueScan catalogue_scan;
+    /// Says when the catalogue should be scanned again; null where no event loop runs to watch
+    /// with (zoralt-call) or nothing watches.
+    std::unique_ptr<CatalogueWatch> catalogue_watch;
     std::unique_ptr<ProcessTable> processes;
     std::unique_ptr<ProgramStarter> programs;
     /// Emptied in-process where the platform's plans say so; may be null elsewhere.

@@ -77,11 +77,20 @@ std::string size_string(std::uint64_t bytes) {
 }
 
 std::int32_t match_score(ResultSource source, std::string_view lower_name, std::string_view lower_query) {
-    const bool application = source == ResultSource::application;
+    struct Grades {
+        std::int32_t exact, prefix, substring;
+    };
+    // A keyword's best stays under a file name's weakest (70): keywords only fill the list.
+    static constexpr Grades kApplication{350, 200, 120};
+    static constexpr Grades kFile{300, 150, 70};
+    static constexpr Grades kKeyword{30, 20, 10};
+    const Grades& grades = source == ResultSource::application   ? kApplication
+                           : source == ResultSource::file_system ? kFile
+                                                                 : kKeyword;
     if (lower_name.size() < lower_query.size()) return 0;
-    if (lower_name == lower_query) return application ? 350 : 300;
-    if (lower_name.starts_with(lower_query)) return application ? 200 : 150;
-    if (lower_name.find(lower_query) != std::string_view::npos) return application ? 120 : 70;
+    if (lower_name == lower_query) return grades.exact;
+    if (lower_name.starts_with(lower_query)) return grades.prefix;
+    if (lower_name.find(lower_query) != std::string_view::npos) return grades.substring;
     return 0;
 }
 

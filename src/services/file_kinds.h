@@ -30,8 +30,10 @@ FileKind application_kind();
 /// unit follows the exact byte count; the decimals are the correctly rounded quotient.
 std::string size_string(std::uint64_t bytes);
 
-/// Where a candidate comes from: the catalogue ranks a little above the file system.
-enum class ResultSource { application, file_system };
+/// Where a candidate comes from: the catalogue ranks a little above the file system. An
+/// application found by one of its keywords (generic name, keyword, program name) ranks below
+/// every name, of applications and files alike.
+enum class ResultSource { application, file_system, application_keyword };
 
 /// 0 when `lower_name` does not contain `lower_query`; otherwise the score of an exact, prefix
 /// or substring match for that source. Both texts must already be lower-cased.

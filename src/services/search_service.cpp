@@ -40,42 +40,56 @@ SearchService::SearchService(const UserFolders& folders, CatalogueScan scan)
     : m_folders(folders),
       m_catalogue(std::make_shared<Catalogue>()),
       m_pool(std::make_unique<WorkerPool>(WorkerPool::size_for(kSearchRootCount))) {
-    // The whole list is replaced in one critical section, so a search sees it empty or complete.
-    const auto publish = [](Catalogue& catalogue, std::vector<SearchResult>* records) {
-        {
-            std::lock_guard guard(catalogue.lock);
-            if (records != nullptr) {
-                catalogue.records = std::move(*records);
-            } else {
-                catalogue.usable = false;
-            }
-            catalogue.finished = true;
-        }
-        catalogue.finished_signal.notify_all();
-    };
-
-    std::vector<SearchResult> nothing;
     if (!scan) {
-        publish(*m_catalogue, &nothing);
+        m_catalogue->scanning = false;  // nothing to scan with: the catalogue stays empty
+        m_catalogue->published = true;
         return;
     }
     try {
-        std::thread([catalogue = m_catalogue, scan = std::move(scan), publish] {
-            std::vector<SearchResult> records;
-            bool scanned = true;
-            try {
-                records = scan();
-            } catch (...) {
-                scanned = false;  // nobody to tell: searches go on without applications
+        m_catalogue->scanner = true;
+        std::thread([catalogue = m_catalogue, scan = std::move(scan)] {
+            std::unique_lock guard(catalogue->lock);
+            while (!catalogue->closed) {
+                guard.unlock();
+                std::vector<SearchResult> records;
+                bool scanned = true;
+                try {
+                    records = scan();
+                } catch (...) {
+                    scanned = false;  // nobody to tell: searches go on with what they had
+                }
+                guard.lock();
+                // The whole list is replaced in one critical section, so a search sees the old
+                // list or the new one, never a part.
+                if (scanned) {
+                    catalogue->records = std::move(records);
+                    catalogue->usable = true;
+                } else if (!catalogue->published) {
+                    catalogue->usable = false;
+                }
+                catalogue->published = catalogue->published || scanned;
+                catalogue->scanning = false;
+                catalogue->finished_signal.notify_all();
+                catalogue->request_signal.wait(guard, [&] { return catalogue->rescan_wanted || catalogue->closed; });
+                catalogue->rescan_wanted = false;
+                catalogue->scanning = !catalogue->closed;
             }
-            publish(*catalogue, scanned ? &records : nullptr);
+            // Waiters are woken once more: nothing will scan for them now.
+            catalogue->finished_signal.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        publish(*m_catalogue, &nothing);  // no thread to scan with: the catalogue stays empty
+        m_catalogue->scanner = false;
+        m_catalogue->scanning = false;  // no thread to scan with: the catalogue stays empty
     }
 }
 
-SearchService::~SearchService() = default;
+SearchService::~SearchService() {
+    {
+        std::lock_guard guard(m_catalogue->lock);
+        m_catalogue->closed = true;
+    }
+    m_catalogue->request_signal.notify_all();
+}
 
 std::vector<SearchResult> SearchService::search_computer(std::string_view query) const {
     const std::string_view trimmed = trim_white_space(query);
@@ -87,7 +101,14 @@ std::vector<SearchResult> SearchService::search_computer(std::string_view query)
         std::lock_guard guard(m_catalogue->lock);
         if (m_catalogue->usable) {
             for (const auto& record : m_catalogue->records) {
-                const auto score = match_score(ResultSource::application, to_lower(record.name), lower_query);
+                auto score = match_score(ResultSource::application, to_lower(record.name), lower_query);
+                // Keywords only count for an application whose name does not match.
+                if (score == 0) {
+                    for (const auto& keyword : record.keywords) {
+                        score = std::max(
+                            score, match_score(ResultSource::application_keyword, to_lower(keyword), lower_query));
+                    }
+                }
                 if (score > 0) applications.push_back(ScoredApplication{record, score});
             }
         }
@@ -137,9 +158,19 @@ std::vector<SearchResult> SearchService::search_computer(std::string_view query)
     return results;
 }
 
+void SearchService::rescan_catalogue() {
+    {
+        std::lock_guard guard(m_catalogue->lock);
+        if (!m_catalogue->scanner || m_catalogue->closed) return;
+        m_catalogue->rescan_wanted = true;
+    }
+    m_catalogue->request_signal.notify_all();
+}
+
 void SearchService::wait_for_catalogue() const {
     std::unique_lock guard(m_catalogue->lock);
-    m_catalogue->finished_signal.wait(guard, [this] { return m_catalogue->finished; });
+    m_catalogue->finished_signal.wait(
+        guard, [this] { return m_catalogue->closed || (!m_catalogue->scanning && !m_catalogue->rescan_wanted); });
 }
 
 }  // namespace zoralt

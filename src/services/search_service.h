@@ -20,9 +20,11 @@ class SearchService {
 public:
     using CatalogueScan = zoralt::CatalogueScan;
 
-    /// Starts `scan` on a thread of its own and returns at once. The thread is never joined: it
-    /// publishes the catalogue once, under the catalogue lock, and ends. A scan that throws
-    /// publishes nothing and leaves the catalogue unusable (searches then skip applications).
+    /// Starts `scan` on a catalogue thread of its own and returns at once. The thread is never
+    /// joined: it publishes each list it scans in one step, under the catalogue lock, then waits
+    /// for rescan_catalogue() and ends once this service is gone. A first scan that throws leaves
+    /// the catalogue unusable (searches then skip applications); a later one that throws keeps
+    /// the list published before.
     SearchService(const UserFolders& folders, CatalogueScan scan);
     ~SearchService();
 
@@ -30,19 +32,30 @@ public:
     SearchService& operator=(const SearchService&) = delete;
 
     /// At most 15 records, best first: applications from the catalogue, then files and folders
-    /// found by walking the search roots in parallel. Empty for a blank query.
+    /// found by walking the search roots in parallel; applications found only by a keyword come
+    /// after every name that matches. Empty for a blank query.
     std::vector<SearchResult> search_computer(std::string_view query) const;
 
-    /// Blocks until the catalogue scan has finished (published or failed).
+    /// Asks the catalogue thread to scan again, for applications installed or removed since.
+    /// Returns at once. Calls made before the thread starts its next scan share that one scan, so
+    /// a burst of changes costs one scan after the running one. Any thread.
+    void rescan_catalogue();
+
+    /// Blocks until every scan asked for so far has finished (published or failed).
     void wait_for_catalogue() const;
 
 private:
     struct Catalogue {
         std::mutex lock;
-        std::condition_variable finished_signal;
+        std::condition_variable finished_signal;  // a scan has ended
+        std::condition_variable request_signal;   // a rescan is wanted, or the service is gone
         std::vector<SearchResult> records;
-        bool finished = false;
+        bool scanner = false;  // a catalogue thread runs
+        bool scanning = true;  // the first scan starts with the service
+        bool rescan_wanted = false;
+        bool published = false;
         bool usable = true;
+        bool closed = false;
     };
 
     const UserFolders& m_folders;

@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/stale_listener.h"
 #include "support/temp_home.h"
+#include "support/test_paths.h"
 #include "support/xvfb.h"
 
 namespace zoralt::testing {
@@ -302,6 +303,40 @@ TEST_F(LauncherTest, ClosingTheWindowThroughTheWindowManagerEndsTheProgram) {
     EXPECT_EQ(launcher().wait_exit(10s), std::optional<int>(0)) << "launcher:\n"
                                                                 << read_text(stderr_file(0)) << "openbox:\n"
                                                                 << read_text(m_home.home() / "openbox.txt");
+}
+
+// Applications installed and removed while the launcher runs: GIO reports the change on the main
+// loop and the catalogue thread scans again. The searches are handed to the running launcher by
+// zoralt-call; with data folders of its own that hold no entry, only the launcher can name them.
+TEST_F(LauncherTest, ApplicationsInstalledOrRemovedWhileRunningAreFoundOrGone) {
+    const auto system_apps = m_home.data_dirs() / "applications";
+    const auto user_apps = m_home.data_home() / "applications";
+    write_text_file(system_apps / "first.desktop", "[Desktop Entry]\nType=Application\nName=First Gadget\nExec=true\n");
+    start_launcher({"--autostart"});
+
+    const auto gadgets = [&] {
+        const auto run = run_program({ZORALT_CALL_PATH, "search_computer", R"({"query":"gadget"})"},
+                                     {{"XDG_DATA_DIRS", (m_home.home() / "none").string()},
+                                      {"XDG_DATA_HOME", (m_home.home() / "none").string()}});
+        std::vector<std::string> names;
+        if (run.code != 0) return names;
+        for (const auto& record : Json::parse(run.out)) names.push_back(record.at("name").get<std::string>());
+        return names;
+    };
+    ASSERT_EQ(gadgets(), std::vector<std::string>{"First Gadget"});
+
+    // Installed as packages do: complete elsewhere, then renamed into place.
+    write_text_file(m_home.home() / "staging.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Second Gadget\nExec=true\n");
+    std::filesystem::create_directories(user_apps);
+    std::filesystem::rename(m_home.home() / "staging.desktop", user_apps / "second.desktop");
+    EXPECT_TRUE(eventually([&] {
+        return gadgets() == std::vector<std::string>{"Second Gadget", "First Gadget"};
+    })) << "launcher:\n"
+        << launcher_errors(stderr_file(0));
+
+    std::filesystem::remove(system_apps / "first.desktop");
+    EXPECT_TRUE(eventually([&] { return gadgets() == std::vector<std::string>{"Second Gadget"}; }));
 }
 
 // A running launcher that does not answer (here a listener of the test's own that never accepts):

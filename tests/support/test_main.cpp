@@ -29,6 +29,9 @@ void keep_away_from_the_user() {
         std::filesystem::create_directories(folder, ignored);
         ::setenv(name, folder.c_str(), 1);
     }
+    // A desktop of the tests' own, so that entries shown only in some desktops are judged the
+    // same in every session (GIO reads it once per process).
+    ::setenv("XDG_CURRENT_DESKTOP", ZORALT_TEST_DESKTOPS, 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");

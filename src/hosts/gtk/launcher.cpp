@@ -18,6 +18,7 @@
 #include "hosts/linux/single_instance.h"
 #include "model/package_info.h"
 #include "platform/file_system.h"
+#include "platform/linux/gio_catalogue_watch.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/xdg_user_folders.h"
@@ -111,6 +112,9 @@ int run_launcher(int argc, char** argv) {
     GtkGlobalShortcut& shortcut = *shortcut_facility;
     Platform platform = make_linux_platform(std::move(shortcut_facility));
     platform.save_dialog = std::make_unique<GtkSaveDialog>();
+    // Installed and removed applications are reported through this thread's main context, which
+    // the toolkit's loop runs; the catalogue thread scans again for each report.
+    platform.catalogue_watch = std::make_unique<GioCatalogueWatch>();
     Backend& backend = *new Backend(std::move(platform));
 
     // The shell facilities, in order. Single instance first: a second start hands its

@@ -1,6 +1,8 @@
 #include "platform/linux/desktop_catalogue.h"
 
 #include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <unordered_set>
 
 #include "model/application_list.h"
-#include "platform/linux/desktop_entry.h"
 #include "platform/linux/xdg_user_folders.h"
 #include "support/application_tree.h"
 #include "support/unicode.h"
@@ -25,6 +26,8 @@ constexpr int kEntryDepth = 4;
 // Real entries, translations and all, stay far below this; anything larger is not an entry.
 constexpr off_t kMaxEntrySize = 1024 * 1024;
 constexpr std::string_view kEntrySuffix = ".desktop";
+// The launcher's own entry: looking it up is what starts GIO's watch on the application folders.
+constexpr const char* kOwnDesktopId = "app.kelvane.zoralt.desktop";
 
 std::optional<fs::path> absolute_env(const char* name) {
     const char* value = std::getenv(name);
@@ -68,6 +71,17 @@ bool is_entry_file(const fs::directory_entry& entry) {
     return entry.path().filename().string().ends_with(kEntrySuffix) && entry.is_regular_file(error);
 }
 
+// The program's file name as the entry's Exec line starts it, without quotes or folder.
+std::string program_name(GAppInfo* info) {
+    const char* executable = g_app_info_get_executable(info);
+    if (executable == nullptr) return {};
+    std::string_view program = executable;
+    if (program.size() >= 2 && (program.front() == '"' || program.front() == '\'') && program.back() == program.front())
+        program = program.substr(1, program.size() - 2);
+    if (const auto slash = program.rfind('/'); slash != std::string_view::npos) program.remove_prefix(slash + 1);
+    return std::string(program);
+}
+
 void add_entry(const fs::path& path, ApplicationList& list) {
     // The path travels to the page and back as JSON text: one that is not UTF-8 would return
     // altered and name another file.
@@ -75,9 +89,27 @@ void add_entry(const fs::path& path, ApplicationList& list) {
     if (!is_valid_utf8(text_path)) return;
     const auto text = read_entry(path);
     if (!text) return;
-    const auto entry = parse_desktop_entry(*text);
-    if (!entry || !is_listed_application(*entry)) return;
-    list.add(text_path, entry->name, text_path);
+
+    g_autoptr(GKeyFile) key_file = g_key_file_new();
+    // Without translations other than the user's languages, as GIO loads an entry itself.
+    if (!g_key_file_load_from_data(key_file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr)) return;
+    // GIO names an entry without a name "Unnamed": such an entry is broken, not an application.
+    if (!g_key_file_has_key(key_file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr)) return;
+    // GIO refuses what is not an application, and one whose TryExec or Exec program is missing.
+    g_autoptr(GDesktopAppInfo) entry = g_desktop_app_info_new_from_keyfile(key_file);
+    if (entry == nullptr) return;
+    GAppInfo* info = G_APP_INFO(entry);
+    // Hidden is a deleted entry; should_show weighs NoDisplay, OnlyShowIn and NotShowIn against
+    // XDG_CURRENT_DESKTOP, as the desktop's own menu does.
+    if (g_desktop_app_info_get_is_hidden(entry) || !g_app_info_should_show(info)) return;
+
+    std::vector<std::string> keywords;
+    if (const char* generic = g_desktop_app_info_get_generic_name(entry)) keywords.emplace_back(generic);
+    if (const char* const* words = g_desktop_app_info_get_keywords(entry)) {
+        for (; *words != nullptr; ++words) keywords.emplace_back(*words);
+    }
+    keywords.push_back(program_name(info));
+    list.add(text_path, g_app_info_get_name(info), text_path, std::move(keywords));
 }
 
 std::string desktop_file_id(const fs::path& folder, const fs::path& path) {
@@ -114,6 +146,10 @@ DesktopCatalogueRoots desktop_catalogue_roots() {
 }
 
 std::vector<SearchResult> scan_desktop_catalogue(const DesktopCatalogueRoots& roots) {
+    // GIO watches the application folders (for GAppInfoMonitor) from its first lookup on; made
+    // here, the watch stands even when no entry exists yet.
+    if (GDesktopAppInfo* own = g_desktop_app_info_new(kOwnDesktopId)) g_object_unref(own);
+
     ApplicationList list;
     std::unordered_set<std::string> seen_ids;
     for (const auto& folder : roots.application_folders) {

@@ -1,5 +1,5 @@
 // The application catalogue of a freedesktop system: the desktop entries of the XDG data
-// folders and of the Desktop.
+// folders and of the Desktop, as GIO reads them.
 #pragma once
 
 #include <filesystem>
@@ -24,12 +24,14 @@ struct DesktopCatalogueRoots {
 /// home folder itself).
 DesktopCatalogueRoots desktop_catalogue_roots();
 
-/// The applications of the desktop entries below the roots, named by their Name key, with the
-/// entry file's path as id and path. Entries that are not applications, hidden or marked not
-/// to be displayed are left out, and so are uninstallers and names already listed (any letter
-/// case). In the application folders an entry hides every later entry with the same desktop-file
-/// id (its path below the folder, "/" read as "-"), as the desktop itself does. Blocks while it
-/// reads the files; safe to run on any thread.
+/// The applications of the desktop entries below the roots, read by GIO: named by their Name in
+/// the user's language, found too by their generic name, keywords and program name, with the
+/// entry file's path as id and path. Left out are entries that are not applications, hidden
+/// (deleted), not for this desktop (NoDisplay, OnlyShowIn, NotShowIn against
+/// XDG_CURRENT_DESKTOP), whose TryExec or Exec program is missing, uninstallers and names already
+/// listed (any letter case). In the application folders an entry hides every later entry with the
+/// same desktop-file id (its path below the folder, "/" read as "-"), as the desktop itself does.
+/// Blocks while it reads the files; safe to run on any thread.
 std::vector<SearchResult> scan_desktop_catalogue(const DesktopCatalogueRoots& roots);
 
 }  // namespace zoralt
