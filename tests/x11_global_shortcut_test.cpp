@@ -63,6 +63,54 @@ TEST_F(X11GlobalShortcutTest, CombinationHeldByAnotherClientIsRefusedUntilReleas
     EXPECT_TRUE(second.register_shortcut(kAltSpace).ok());
 }
 
+// Another layout or keyboard puts the key on another key code: the grab goes with it.
+TEST_F(X11GlobalShortcutTest, TheGrabFollowsTheKeyToItsNewKeyCode) {
+    const auto ours = connect();
+    const auto other = connect();
+    ASSERT_TRUE(ours && other);
+    const Shortcut shortcut{kModControl | kModAlt, Key::F9};
+    X11GlobalShortcut grab(ours.get());
+    ASSERT_TRUE(grab.register_shortcut(shortcut).ok());
+    const unsigned old_code = XKeysymToKeycode(other.get(), XK_F9);
+    ASSERT_NE(old_code, 0u);
+
+    // F9 moves to a free key code, as a new layout would put it.
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(other.get(), &first, &last);
+    int new_code = 0;
+    for (int code = last; code >= first && new_code == 0; --code) {
+        int per_code = 0;
+        KeySym* symbols = XGetKeyboardMapping(other.get(), static_cast<KeyCode>(code), 1, &per_code);
+        bool free = true;
+        for (int i = 0; i < per_code; ++i) free = free && symbols[i] == NoSymbol;
+        XFree(symbols);
+        if (free) new_code = code;
+    }
+    ASSERT_NE(new_code, 0);
+    KeySym f9 = XK_F9;
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(other.get(), new_code, 1, &f9, 1);
+    XChangeKeyboardMapping(other.get(), static_cast<int>(old_code), 1, &none, 1);
+    XSync(other.get(), False);
+
+    ASSERT_TRUE(grab.follow_keymap().ok());
+    EXPECT_TRUE(grab.matches(ControlMask | Mod1Mask, static_cast<unsigned>(new_code)));
+    EXPECT_FALSE(grab.matches(ControlMask | Mod1Mask, old_code));
+    // The server agrees: the new key code is taken, the old one free.
+    X11GlobalShortcut another(other.get());
+    const auto refused = another.register_shortcut(shortcut);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "HotKey already registered: " + describe_shortcut(shortcut));
+    grab.unregister_all();
+    EXPECT_TRUE(another.register_shortcut(shortcut).ok());
+
+    // Without a shortcut there is nothing to follow.
+    X11GlobalShortcut idle(ours.get());
+    EXPECT_TRUE(idle.follow_keymap().ok());
+    EXPECT_EQ(idle.registered(), std::nullopt);
+}
+
 TEST_F(X11GlobalShortcutTest, RefusedRegistrationKeepsNoneOfItsVariants) {
     const auto holder_display = connect();
     const auto refused_display = connect();

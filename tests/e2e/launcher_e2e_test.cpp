@@ -1,7 +1,11 @@
 // The real launcher on a private X server: start-up, the shortcut, second starts, the blur rule
 // and closing by the system.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+// Xlib defines Status as a macro for int, which would hide zoralt::Status below.
+#undef Status
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -175,6 +179,43 @@ TEST_F(LauncherTest, ShortcutHeldByAnotherClientFallsBackToAltSpace) {
     ASSERT_TRUE(eventually([&] { return shown_and_focused(window); }));
     ASSERT_TRUE(press("alt+space"));
     EXPECT_TRUE(eventually([&] { return !m_x->is_viewable(window); }));
+}
+
+// Another layout puts Space on another key code: the running launcher's shortcut goes with it.
+TEST_F(LauncherTest, TheShortcutFollowsTheKeyboardMapsChange) {
+    const auto window = start_launcher({"--minimized"});
+    Display* display = m_x->display();
+    const unsigned old_code = XKeysymToKeycode(display, XK_space);
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    int new_code = 0;
+    for (int code = last; code >= first && new_code == 0; --code) {
+        int per_code = 0;
+        KeySym* symbols = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &per_code);
+        bool free = true;
+        for (int i = 0; i < per_code; ++i) free = free && symbols[i] == NoSymbol;
+        XFree(symbols);
+        if (free) new_code = code;
+    }
+    ASSERT_NE(new_code, 0);
+    KeySym space = XK_space;
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(display, new_code, 1, &space, 1);
+    XChangeKeyboardMapping(display, static_cast<int>(old_code), 1, &none, 1);
+    XSync(display, False);
+
+    // The launcher has moved its grab once another client can no longer take Alt+Space.
+    ScopedEnv display_variable("DISPLAY", xvfb().display_name());
+    auto other = X11GlobalShortcut::with_own_connection();
+    ASSERT_TRUE(eventually([&] {
+        if (!other->register_shortcut(Shortcut{kModAlt, Key::Space}).ok()) return true;
+        other->unregister_all();
+        return false;
+    })) << launcher_errors(stderr_file(0));
+    ASSERT_TRUE(press("alt+space"));  // xdotool types it with the new key code
+    EXPECT_TRUE(eventually([&] { return shown_and_focused(window); }));
+    EXPECT_EQ(launcher_errors(stderr_file(0)), "");
 }
 
 TEST_F(LauncherTest, LosingFocusHidesOnlyWhenTheSettingsSaySo) {

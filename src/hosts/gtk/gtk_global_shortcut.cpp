@@ -7,6 +7,8 @@
 // Xlib defines Status as a macro for int, which would hide zoralt::Status below.
 #undef Status
 
+#include <iostream>
+
 #include "platform/linux/x11_global_shortcut.h"
 
 namespace zoralt {
@@ -42,12 +44,24 @@ struct GtkGlobalShortcut::Watch {
         }
         return GDK_FILTER_CONTINUE;
     }
+
+    // Another layout or keyboard: the grab moves to the key code that carries the key now.
+    static void keys_changed(GdkKeymap*, gpointer data) {
+        auto* watch = static_cast<Watch*>(data);
+        watch->repeats.reset();
+        watch->held_keycode = 0;
+        if (auto followed = watch->shortcut->follow_keymap(); !followed)
+            std::cerr << "The shortcut was lost with the keyboard map's change: " << followed.error() << std::endl;
+    }
 };
 
 GtkGlobalShortcut::GtkGlobalShortcut() = default;
 
 GtkGlobalShortcut::~GtkGlobalShortcut() {
-    if (m_watch && m_watch->root) gdk_window_remove_filter(m_watch->root, &Watch::filter, m_watch.get());
+    if (!m_watch) return;
+    if (m_watch->root) gdk_window_remove_filter(m_watch->root, &Watch::filter, m_watch.get());
+    if (GdkDisplay* display = gdk_display_get_default())
+        g_signal_handlers_disconnect_by_data(gdk_keymap_get_for_display(display), m_watch.get());
 }
 
 void GtkGlobalShortcut::attach_display(std::function<void()> on_press) {
@@ -64,6 +78,8 @@ void GtkGlobalShortcut::attach_display(std::function<void()> on_press) {
     m_watch->on_press = std::move(on_press);
     m_watch->root = gdk_get_default_root_window();
     gdk_window_add_filter(m_watch->root, &Watch::filter, m_watch.get());
+    g_signal_connect(gdk_keymap_get_for_display(display), "keys-changed", G_CALLBACK(&Watch::keys_changed),
+                     m_watch.get());
 }
 
 Status GtkGlobalShortcut::register_shortcut(const Shortcut& shortcut) {

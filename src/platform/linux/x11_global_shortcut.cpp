@@ -195,6 +195,24 @@ Status X11GlobalShortcut::register_shortcut(const Shortcut& shortcut) {
 
 void X11GlobalShortcut::unregister_all() { release_grabs(); }
 
+Status X11GlobalShortcut::follow_keymap() {
+    if (!m_registered || !m_display) return ok_status();
+    // Xlib without XKB keeps the key map it read; told of the change, it reads the new one at the
+    // next lookup (with XKB it has read it already).
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(m_display, &first, &last);
+    XMappingEvent changed{};
+    changed.type = MappingNotify;
+    changed.display = m_display;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = first;
+    changed.count = last - first + 1;
+    XRefreshKeyboardMapping(&changed);
+    const Shortcut shortcut = *m_registered;
+    return register_shortcut(shortcut);
+}
+
 std::optional<Shortcut> X11GlobalShortcut::registered() const { return m_registered; }
 
 bool X11GlobalShortcut::matches(unsigned x_state, unsigned keycode) const {

@@ -34,6 +34,11 @@ public:
     /// Releases the grab, if any, and waits until the server has seen it.
     void unregister_all() override;
 
+    /// The keyboard map changed (another layout, a new keyboard): the grab moves to the key code
+    /// that now carries the shortcut's key. The same answers as register_shortcut(); after a
+    /// failure nothing is grabbed. Nothing to do without a shortcut. Main thread.
+    Status follow_keymap();
+
     /// The combination currently grabbed.
     std::optional<Shortcut> registered() const;
 
