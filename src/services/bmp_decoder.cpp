@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "services/image_codecs.h"
+#include "support/little_endian.h"
 
 namespace zoralt {
 namespace {
@@ -13,12 +14,6 @@ constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 constexpr std::size_t kFileHeaderBytes = 14;
-
-std::uint32_t u16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
-std::uint32_t u32(std::string_view bytes, std::size_t at) { return u16(bytes, at) | u16(bytes, at + 2) << 16; }
 
 // One colour mask: where its bits lie, and how to widen them to 8 bits.
 struct Channel {

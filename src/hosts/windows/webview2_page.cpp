@@ -92,7 +92,13 @@ std::string hresult_text(HRESULT result) {
     return win32_error_text(static_cast<unsigned long>(result)) + " (" + code + ")";
 }
 
-bool is_own_page(std::string_view uri) { return uri.starts_with(from_wide(kWebView2PageOrigin)); }
+// The page's origin as the URIs the web view hands over are compared with it.
+const std::string& page_origin() {
+    static const std::string origin = from_wide(kWebView2PageOrigin);
+    return origin;
+}
+
+bool is_own_page(std::string_view uri) { return uri.starts_with(page_origin()); }
 
 bool is_web_link(std::string_view uri) { return uri.starts_with("https://") || uri.starts_with("http://"); }
 
@@ -266,7 +272,7 @@ struct WebView2Page::State {
         LPWSTR raw = nullptr;
         request->get_Uri(&raw);
         std::string path = take_string(raw);
-        const std::string origin = from_wide(kWebView2PageOrigin);
+        const std::string& origin = page_origin();
         std::optional<std::string_view> bytes;
         if (path.starts_with(origin)) {
             path = "/" + path.substr(origin.size());
