@@ -199,20 +199,23 @@ TEST_F(LauncherTest, TheShortcutFollowsTheKeyboardMapsChange) {
         if (free) new_code = code;
     }
     ASSERT_NE(new_code, 0);
-    KeySym space = XK_space;
-    KeySym none = NoSymbol;
-    XChangeKeyboardMapping(display, new_code, 1, &space, 1);
-    XChangeKeyboardMapping(display, static_cast<int>(old_code), 1, &none, 1);
+    // One change of the map for both key codes, as a new layout comes: Space moves.
+    const int low = std::min(static_cast<int>(old_code), new_code);
+    const int count = std::max(static_cast<int>(old_code), new_code) - low + 1;
+    int per_code = 0;
+    KeySym* current = XGetKeyboardMapping(display, static_cast<KeyCode>(low), count, &per_code);
+    std::vector<KeySym> symbols(current, current + static_cast<std::size_t>(count) * per_code);
+    XFree(current);
+    for (int i = 0; i < per_code; ++i) {
+        symbols[(static_cast<int>(old_code) - low) * per_code + i] = NoSymbol;
+        symbols[(new_code - low) * per_code + i] = i == 0 ? XK_space : NoSymbol;
+    }
+    XChangeKeyboardMapping(display, low, per_code, symbols.data(), count);
     XSync(display, False);
 
-    // The launcher has moved its grab once another client can no longer take Alt+Space.
-    ScopedEnv display_variable("DISPLAY", xvfb().display_name());
-    auto other = X11GlobalShortcut::with_own_connection();
-    ASSERT_TRUE(eventually([&] {
-        if (!other->register_shortcut(Shortcut{kModAlt, Key::Space}).ok()) return true;
-        other->unregister_all();
-        return false;
-    })) << launcher_errors(stderr_file(0));
+    // The launcher notes when its grab has followed.
+    ASSERT_TRUE(eventually([&] { return read_text(trace_file()).find("keymap-followed") != std::string::npos; }))
+        << launcher_errors(stderr_file(0));
     ASSERT_TRUE(press("alt+space"));  // xdotool types it with the new key code
     EXPECT_TRUE(eventually([&] { return shown_and_focused(window); }));
     EXPECT_EQ(launcher_errors(stderr_file(0)), "");

@@ -23,6 +23,7 @@ bool KeyRepeatFilter::press(std::uint64_t time_ms) {
 struct GtkGlobalShortcut::Watch {
     X11GlobalShortcut* shortcut = nullptr;
     std::function<void()> on_press;
+    std::function<void()> on_keymap_followed;
     KeyRepeatFilter repeats;
     unsigned held_keycode = 0;
     GdkWindow* root = nullptr;
@@ -52,6 +53,7 @@ struct GtkGlobalShortcut::Watch {
         watch->held_keycode = 0;
         if (auto followed = watch->shortcut->follow_keymap(); !followed)
             std::cerr << "The shortcut was lost with the keyboard map's change: " << followed.error() << std::endl;
+        if (watch->on_keymap_followed) watch->on_keymap_followed();
     }
 };
 
@@ -64,7 +66,7 @@ GtkGlobalShortcut::~GtkGlobalShortcut() {
         g_signal_handlers_disconnect_by_data(gdk_keymap_get_for_display(display), m_watch.get());
 }
 
-void GtkGlobalShortcut::attach_display(std::function<void()> on_press) {
+void GtkGlobalShortcut::attach_display(std::function<void()> on_press, std::function<void()> on_keymap_followed) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display) || m_x11) return;
     Display* xdisplay = gdk_x11_display_get_xdisplay(display);
@@ -76,6 +78,7 @@ void GtkGlobalShortcut::attach_display(std::function<void()> on_press) {
     m_watch = std::make_unique<Watch>();
     m_watch->shortcut = m_x11.get();
     m_watch->on_press = std::move(on_press);
+    m_watch->on_keymap_followed = std::move(on_keymap_followed);
     m_watch->root = gdk_get_default_root_window();
     gdk_window_add_filter(m_watch->root, &Watch::filter, m_watch.get());
     g_signal_connect(gdk_keymap_get_for_display(display), "keys-changed", G_CALLBACK(&Watch::keys_changed),

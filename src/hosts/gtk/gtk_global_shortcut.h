@@ -39,8 +39,9 @@ public:
 
     /// Binds the facility to the toolkit's X display (after gtk_init) and starts watching the
     /// root window for the shortcut's key events. `on_press` runs on the main thread, once per
-    /// press; holding the key down and releasing it call nothing.
-    void attach_display(std::function<void()> on_press);
+    /// press; holding the key down and releasing it call nothing. `on_keymap_followed` runs once
+    /// the grab has followed a change of the keyboard map.
+    void attach_display(std::function<void()> on_press, std::function<void()> on_keymap_followed = {});
 
     Status register_shortcut(const Shortcut& shortcut) override;
     void unregister_all() override;

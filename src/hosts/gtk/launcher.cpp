@@ -137,7 +137,10 @@ int run_launcher(int argc, char** argv) {
         std::cerr << "Failed to setup app: " << started.error() << '\n';
         end_process(1);
     }
-    shortcut.attach_display([&backend] { backend.spotlight().toggle(); });
+    shortcut.attach_display([&backend] { backend.spotlight().toggle(); },
+                            [trace = options.trace_file] {
+                                if (trace) append_line(*trace, "keymap-followed");
+                            });
 
     // The window, hidden and centred, with the page loading into it.
     auto& window = *new GtkSpotlightWindow();
