@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "platform/linux/gio_opener.h"
@@ -23,12 +24,15 @@ using testing::ScopedEnv;
 using testing::TempHome;
 using testing::write_text_file;
 
+// Most tests are about the entry, not about where the program stands.
+Status anywhere(const fs::path&) { return ok_status(); }
+
 class DesktopAutostartTest : public ::testing::Test {
 protected:
     fs::path entry() const { return m_home.config_home() / "autostart" / "Zoralt.desktop"; }
 
     TempHome m_home;
-    DesktopAutostart m_autostart{"/usr/lib/zoralt/zoralt"};
+    DesktopAutostart m_autostart{"/usr/lib/zoralt/zoralt", anywhere};
 };
 
 TEST_F(DesktopAutostartTest, EnableWritesAnEntryThatStartsHidden) {
@@ -56,7 +60,7 @@ TEST_F(DesktopAutostartTest, ExecQuotesAndEscapesReservedCharacters) {
         {"/opt/it's;(here)/zoralt", R"(Exec="/opt/it's;(here)/zoralt" --autostart)"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(DesktopAutostart(c.executable).enable().ok()) << c.executable;
+        ASSERT_TRUE(DesktopAutostart(c.executable, anywhere).enable().ok()) << c.executable;
         EXPECT_THAT(read_file(entry()).value_or(""), HasSubstr(std::string("\n") + c.exec_line + "\n")) << c.executable;
     }
 }
@@ -71,7 +75,7 @@ TEST_F(DesktopAutostartTest, EntryStartsTheExecutableThroughADesktopEntryReader)
                                     record.string() + ".tmp' '" + record.string() + "'\n");
     fs::permissions(executable, fs::perms::owner_all);
 
-    ASSERT_TRUE(DesktopAutostart(executable).enable().ok());
+    ASSERT_TRUE(DesktopAutostart(executable, anywhere).enable().ok());
     // Opened as a launcher file outside the menu's folders, which runs once marked trusted.
     fs::permissions(entry(), fs::perms::owner_exec, fs::perm_options::add);
     const auto started = GioOpener().open_path(entry().string());
@@ -85,7 +89,7 @@ TEST_F(DesktopAutostartTest, EntryStartsTheExecutableThroughADesktopEntryReader)
 // A session looks the program up before it undoes the "%%" escape, so a path with a "%" is never
 // started: no entry is written for one, and an entry naming one reads as off.
 TEST_F(DesktopAutostartTest, AProgramPathWithAPercentSignIsNeverReportedAsStartingAtLogin) {
-    const auto refused = DesktopAutostart("/opt/100%/zoralt").enable();
+    const auto refused = DesktopAutostart("/opt/100%/zoralt", anywhere).enable();
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(),
               "A desktop session cannot start a program whose path holds a \"%\" at login; autostart is left off for "
@@ -96,6 +100,31 @@ TEST_F(DesktopAutostartTest, AProgramPathWithAPercentSignIsNeverReportedAsStarti
     EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(false));
     write_text_file(entry(), "[Desktop Entry]\nType=Application\nExec=\"/opt/unclosed --autostart\n");
     EXPECT_EQ(m_autostart.is_enabled(), std::optional<bool>(false));
+}
+
+// An entry runs whatever stands at its path at every login, so it is written only for a program
+// that no other user can replace; from anywhere else an existing entry stays as it was, and the
+// launcher says why.
+TEST_F(DesktopAutostartTest, AProgramOthersCouldReplaceGetsNoEntry) {
+    const auto shared = m_home.home() / "shared";
+    write_text_file(shared / "zoralt", "#!/bin/sh\n");
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    write_text_file(entry(), "[Desktop Entry]\nType=Application\nExec=/usr/bin/zoralt --autostart\n");
+
+    std::ostringstream notices;
+    const auto refused = DesktopAutostart(shared / "zoralt", {}, &notices).enable();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "Zoralt leaves its autostart entry alone: " + shared.string() +
+                  " can be written by other users, who can replace " + (shared / "zoralt").string() +
+                  ". Start Zoralt from a folder that only you or root can change to start it at login.");
+    EXPECT_EQ(notices.str(), refused.error() + "\n");
+    EXPECT_EQ(read_file(entry()),
+              std::optional<std::string>("[Desktop Entry]\nType=Application\nExec=/usr/bin/zoralt --autostart\n"));
+
+    // A program of the system's own is fine.
+    ASSERT_TRUE(DesktopAutostart("/usr/bin/env", {}, &notices).enable().ok());
+    EXPECT_THAT(read_file(entry()).value_or(""), HasSubstr("\nExec=/usr/bin/env --autostart\n"));
 }
 
 TEST_F(DesktopAutostartTest, EntrySwitchedOffByTheDesktopReadsAsDisabled) {

@@ -24,6 +24,28 @@ std::string launcher_executable() {
 
 }  // namespace
 
+LauncherCopy::LauncherCopy(Folder folder) {
+    namespace fs = std::filesystem;
+    fs::path parent = fs::temp_directory_path();
+    if (folder == Folder::private_to_the_user) {
+        parent = ::geteuid() == 0 ? fs::path("/run") : fs::path(launcher_executable()).parent_path();
+    }
+    std::string pattern = (parent / "zoralt-copy-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
+    m_folder = pattern;
+    fs::permissions(m_folder, folder == Folder::writable_by_everyone
+                                  ? fs::perms::all | fs::perms::sticky_bit
+                                  : fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    m_program = m_folder / "zoralt";
+    fs::copy_file(launcher_executable(), m_program);
+}
+
+LauncherCopy::~LauncherCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
 std::vector<std::string> launcher_command(const std::vector<std::string>& args) {
     std::vector<std::string> command{launcher_executable()};
     command.insert(command.end(), args.begin(), args.end());

@@ -27,6 +27,30 @@ using namespace std::chrono_literals;
 /// The build's zoralt (or ZORALT_EXECUTABLE) with `args`.
 std::vector<std::string> launcher_command(const std::vector<std::string>& args);
 
+/// A copy of the build's launcher standing in a folder of its own, for what depends on where the
+/// program stands (the autostart entry). Removed with its folder at the end.
+class LauncherCopy {
+public:
+    enum class Folder {
+        /// Only root and the test's user can change it or any folder above it: a folder under /run
+        /// when the tests run as root, else one beside the build's launcher (the checkout is the
+        /// user's own), wherever the checkout stands.
+        private_to_the_user,
+        /// Any user can write it: a world-writable folder in the system's temporary folder.
+        writable_by_everyone,
+    };
+    explicit LauncherCopy(Folder folder);
+    ~LauncherCopy();
+    LauncherCopy(const LauncherCopy&) = delete;
+    LauncherCopy& operator=(const LauncherCopy&) = delete;
+
+    const std::filesystem::path& program() const { return m_program; }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_program;
+};
+
 /// How the launcher and the other programs that start helpers of their own are run: as a whole
 /// tree, with `env` and their standard error in `stderr_file`.
 inline ChildProcess::Options whole_tree(std::map<std::string, std::string> env, std::filesystem::path stderr_file) {

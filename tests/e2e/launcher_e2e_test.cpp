@@ -109,6 +109,26 @@ protected:
     std::vector<std::unique_ptr<ChildProcess>> m_launchers;
 };
 
+// A launcher run once from a folder anyone can write (an archive unpacked under /tmp) must not
+// make every later login start whatever then stands at its path.
+TEST_F(LauncherTest, FromAFolderOthersCanWriteTheAutostartEntryIsLeftAlone) {
+    const LauncherCopy copy(LauncherCopy::Folder::writable_by_everyone);
+    write_text_file(m_home.data_home() / "app.kelvane.zoralt" / "zor_config.json",
+                    "{\n  \"shortcut\": \"Alt+Space\",\n  \"autostart\": true\n}");
+    const auto entry = m_home.config_home() / "autostart" / "Zoralt.desktop";
+    write_text_file(entry, "[Desktop Entry]\nType=Application\nExec=/usr/bin/zoralt --autostart\n");
+
+    m_launchers.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{copy.program().string()},
+                                                         whole_tree(launcher_env(), stderr_file(0))));
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready_file()); }, 30s)) << read_text(stderr_file(0));
+    // The set-up, autostart included, is done before the page is shown: by now the refusal is told.
+    EXPECT_EQ(launcher_errors(stderr_file(0)),
+              "Zoralt leaves its autostart entry alone: " + copy.program().parent_path().string() +
+                  " can be written by other users, who can replace " + copy.program().string() +
+                  ". Start Zoralt from a folder that only you or root can change to start it at login.\n");
+    EXPECT_EQ(read_text(entry), "[Desktop Entry]\nType=Application\nExec=/usr/bin/zoralt --autostart\n");
+}
+
 // Also guards the readiness itself: the page's script loaded from zoralt:// and subscribed over
 // the bridge.
 TEST_F(LauncherTest, StartsShownCentredAndFocusedAndTheShortcutToggles) {

@@ -54,7 +54,8 @@ protected:
             std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port)},
             whole_tree(env, m_home.home() / "driver.txt"));
         ASSERT_TRUE(eventually([&] { return webdriver_request(port, "GET", "/status", nullptr, 2s).ok(); }));
-        auto session = WebDriverSession::open(port, launcher_command({}).front(), Json::array({"--automation"}));
+        auto session = WebDriverSession::open(port, m_program.value_or(launcher_command({}).front()).string(),
+                                              Json::array({"--automation"}));
         ASSERT_TRUE(session.ok()) << session.error() << read_text(m_home.home() / "driver.txt");
         m_session.emplace(std::move(session.value()));
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready_file()); }, 30s));
@@ -196,6 +197,8 @@ protected:
     }
 
     TempHome m_home;
+    /// The launcher to start, when not the build's own (set before SetUp()).
+    std::optional<std::filesystem::path> m_program;
     std::unique_ptr<XClient> m_x;
     std::unique_ptr<ChildProcess> m_driver;
     std::optional<WebDriverSession> m_session;

@@ -109,7 +109,16 @@ TEST_F(ViewsTest, CopiedMarkupIsShownAsTextAndRunsNothing) {
     EXPECT_EQ(run("return window.__zoraltHostile ?? null;"), nullptr);
 }
 
-TEST_F(ViewsTest, SettingsRecordANewShortcutThatReallyTogglesAndSwitchAutostart) {
+// The autostart entry is written only for a launcher that no other user can replace, so this one
+// runs from such a folder wherever the checkout stands.
+class SettingsViewTest : public ViewsTest {
+protected:
+    SettingsViewTest() { m_program = m_copy.program(); }
+
+    LauncherCopy m_copy{LauncherCopy::Folder::private_to_the_user};
+};
+
+TEST_F(SettingsViewTest, RecordANewShortcutThatReallyTogglesAndSwitchAutostart) {
     const auto autostart_entry = m_home.config_home() / "autostart" / "Zoralt.desktop";
     ASSERT_TRUE(click("[aria-label='Settings']"));
     ASSERT_TRUE(eventually([&] { return click_button("Record New Shortcut"); }));
@@ -125,6 +134,9 @@ TEST_F(ViewsTest, SettingsRecordANewShortcutThatReallyTogglesAndSwitchAutostart)
     EXPECT_FALSE(fs::exists(autostart_entry));
     ASSERT_TRUE(click("[aria-label='Toggle launch on system startup']"));
     EXPECT_TRUE(eventually([&] { return fs::exists(autostart_entry); }));
+    EXPECT_NE(read_text(autostart_entry).find("\nExec=" + m_copy.program().string() + " --autostart\n"),
+              std::string::npos)
+        << read_text(autostart_entry);
     EXPECT_TRUE(eventually([&] {
         return run("return document.querySelector(\"[aria-label='Toggle launch on system "
                    "startup']\").getAttribute('aria-checked');") == "true";

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/linux/program_location.h"
 #include "support/files.h"
 
 namespace zoralt {
@@ -96,10 +98,21 @@ std::optional<bool> entry_flag(GKeyFile* entry, const char* key) {
 
 }  // namespace
 
-DesktopAutostart::DesktopAutostart(std::filesystem::path executable) : m_executable(std::move(executable)) {}
+DesktopAutostart::DesktopAutostart(std::filesystem::path executable, LocationCheck location_check,
+                                   std::ostream* notices)
+    : m_executable(std::move(executable)),
+      m_location_check(location_check ? std::move(location_check) : LocationCheck(&check_program_location)),
+      m_notices(notices ? notices : &std::cerr) {}
 
 Status DesktopAutostart::enable() {
     if (m_executable.string().find('%') != std::string::npos) return fail(kPercentInPath + m_executable.string());
+    if (auto location = m_location_check(m_executable); !location) {
+        const std::string refusal =
+            "Zoralt leaves its autostart entry alone: " + location.error() +
+            ". Start Zoralt from a folder that only you or root can change to start it at login.";
+        *m_notices << refusal << std::endl;
+        return fail(refusal);
+    }
     const auto path = entry_path();
     if (!path) return fail(kUnresolvedFolder);
     auto folder = create_private_folder(path->parent_path());
