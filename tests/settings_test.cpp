@@ -169,13 +169,37 @@ TEST_F(SpotlightTest, ToggleShowsUnlessVisibleAndFocused) {
     spotlight.toggle();
     EXPECT_EQ(window.steps, std::vector<std::string>{"hide"});
 
-    // Visible but not focused, or a question that cannot be answered: show again.
-    window.visible = true;
-    window.focused = std::nullopt;
+    // A question that cannot be answered counts as hidden.
+    window.visible = std::nullopt;
     window.steps.clear();
     spotlight.toggle();
-    EXPECT_EQ(window.steps.front(), "show");
+    EXPECT_EQ(window.steps, (std::vector<std::string>{"show", "restore", "focus", "centre"}));
     EXPECT_EQ(opened, 2);
+}
+
+TEST_F(SpotlightTest, ToggleRaisesAVisibleUnfocusedWindowAndHidesItIfTheFocusIsRefused) {
+    for (const std::optional<bool> focused : {std::optional<bool>(false), std::optional<bool>()}) {
+        window.visible = true;
+        window.focused = focused;
+        window.steps.clear();
+        spotlight.toggle();
+        EXPECT_EQ(window.steps, (std::vector<std::string>{"show", "restore", "raise_and_focus", "centre"}));
+        EXPECT_EQ(window.focused, std::optional<bool>(true));
+    }
+    EXPECT_EQ(opened, 2);
+
+    // Refused: hidden, and the next press shows it afresh.
+    window.focused = false;
+    window.refuse_focus = true;
+    spotlight.toggle();
+    ASSERT_TRUE(window.refused);
+    window.steps.clear();
+    window.refused();
+    EXPECT_EQ(window.steps, std::vector<std::string>{"hide"});
+    window.refuse_focus = false;
+    window.steps.clear();
+    spotlight.toggle();
+    EXPECT_EQ(window.steps, (std::vector<std::string>{"show", "restore", "focus", "centre"}));
 }
 
 TEST_F(SpotlightTest, SecondStartAndFirstShowingSkipCentring) {

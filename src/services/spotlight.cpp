@@ -19,10 +19,20 @@ void Spotlight::toggle() {
     if (!m_window) return;
     const bool visible = m_window->is_visible().value_or(false);
     const bool focused = m_window->has_focus().value_or(false);
-    if (visible && focused)
+    if (visible && focused) {
         hide();
-    else
+    } else if (!visible) {
         show();
+    } else {
+        // Shown but without the focus (another window took it, or the panel came up behind a
+        // fullscreen one): brought to the top and focused. Where the desktop refuses the focus,
+        // hidden, so that the next press shows it afresh instead of leaving it stuck out of reach.
+        m_window->show();
+        m_window->restore();
+        m_window->raise_and_focus([this] { hide(); });
+        m_window->centre();
+        m_events.emit(kSpotlightOpenedEvent, nullptr);
+    }
 }
 
 void Spotlight::reveal_for_second_start() {

@@ -19,7 +19,9 @@ public:
     /// Show, restore, focus, centre, then "spotlight-opened".
     void show();
     void hide();
-    /// Hides when visible and focused (a question that cannot be answered counts as no), else shows.
+    /// Hides when visible and focused (a question that cannot be answered counts as no), else
+    /// shows; a window already visible is raised above all others for the focus, and hidden if
+    /// the desktop refuses it.
     void toggle();
     /// A second start of the program: like show(), without re-centring.
     void reveal_for_second_start();

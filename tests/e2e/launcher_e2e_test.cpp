@@ -258,9 +258,13 @@ TEST_F(LauncherTest, LosingFocusHidesOnlyWhenTheSettingsSaySo) {
             ASSERT_TRUE(eventually([&] { return read_text(trace_file()).find("focus-lost") != std::string::npos; }))
                 << read_text(trace_file());
             EXPECT_TRUE(m_x->is_viewable(window));
-            // Visible but not focused: the shortcut brings it back rather than hiding it.
+            // Visible but not focused: the shortcut brings it back rather than hiding it, and it
+            // stays once the launcher has seen the focus come.
             ASSERT_TRUE(press("alt+space"));
             EXPECT_TRUE(eventually([&] { return shown_and_focused(window); }));
+            ASSERT_TRUE(eventually([&] { return read_text(trace_file()).find("focus-granted") != std::string::npos; }))
+                << read_text(trace_file());
+            EXPECT_TRUE(shown_and_focused(window));
         }
         m_launchers.clear();
         ASSERT_TRUE(eventually([&] { return !m_x->find_window("Zoralt", kWidth, kHeight); }));

@@ -15,6 +15,9 @@ constexpr int kWidth = 680;
 constexpr int kHeight = 450;
 // Long enough for the focus-in/out/in burst that mapping under the pointer causes.
 constexpr guint kBlurSettleMs = 50;
+// How long a desktop may take to grant a focus request before the request counts as refused;
+// XWayland under a compositor takes a few frames.
+constexpr guint kFocusGrantMs = 400;
 
 // Whether `window` is `ancestor` or lies inside it.
 bool is_inside(Display* display, Window window, Window ancestor) {
@@ -39,6 +42,9 @@ struct GtkSpotlightWindow::State {
     std::function<void()> focus_lost;
     std::function<void()> closed;
     guint settle_source = 0;
+    std::function<void()> focus_refused;
+    std::function<void(bool)> focus_answered;
+    guint grant_source = 0;
     int xi_opcode = -1;
 
     std::optional<bool> x_focus_inside() const {
@@ -58,6 +64,22 @@ struct GtkSpotlightWindow::State {
         if (gtk_widget_get_visible(state->window) && state->x_focus_inside() == false && state->focus_lost)
             state->focus_lost();
         return G_SOURCE_REMOVE;
+    }
+
+    static gboolean check_focus_granted(gpointer data) {
+        auto* state = static_cast<State*>(data);
+        state->grant_source = 0;
+        auto refused = std::move(state->focus_refused);
+        const bool granted = state->x_focus_inside() != false;
+        if (state->focus_answered) state->focus_answered(granted);
+        if (!granted && refused) refused();
+        return G_SOURCE_REMOVE;
+    }
+
+    void stop_waiting_for_focus() {
+        if (grant_source) g_source_remove(grant_source);
+        grant_source = 0;
+        focus_refused = nullptr;
     }
 
     // GDK's focus events do not say why the focus moved; the X event does. GDK takes focus
@@ -145,6 +167,7 @@ GtkSpotlightWindow::GtkSpotlightWindow() : m_state(std::make_unique<State>()) {
 
 GtkSpotlightWindow::~GtkSpotlightWindow() {
     if (m_state->settle_source) g_source_remove(m_state->settle_source);
+    m_state->stop_waiting_for_focus();
     gdk_window_remove_filter(nullptr, &State::filter, m_state.get());
     gtk_widget_destroy(m_state->window);
 }
@@ -152,6 +175,10 @@ GtkSpotlightWindow::~GtkSpotlightWindow() {
 GtkWidget* GtkSpotlightWindow::widget() const { return m_state->window; }
 
 void GtkSpotlightWindow::on_focus_lost(std::function<void()> handler) { m_state->focus_lost = std::move(handler); }
+
+void GtkSpotlightWindow::on_focus_request_answered(std::function<void(bool)> handler) {
+    m_state->focus_answered = std::move(handler);
+}
 
 void GtkSpotlightWindow::on_closed(std::function<void()> handler) { m_state->closed = std::move(handler); }
 
@@ -184,9 +211,21 @@ void GtkSpotlightWindow::centre() {
     gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
+void GtkSpotlightWindow::raise_and_focus(std::function<void()> refused) {
+    // Keep-above was asked for at creation; window managers that lowered the window under a
+    // fullscreen one raise it again for a new request.
+    gtk_window_set_keep_above(GTK_WINDOW(m_state->window), TRUE);
+    if (GdkWindow* gdk_window = gtk_widget_get_window(m_state->window)) gdk_window_raise(gdk_window);
+    focus();
+    m_state->stop_waiting_for_focus();
+    m_state->focus_refused = std::move(refused);
+    m_state->grant_source = g_timeout_add(kFocusGrantMs, &State::check_focus_granted, m_state.get());
+}
+
 void GtkSpotlightWindow::hide() {
     if (m_state->settle_source) g_source_remove(m_state->settle_source);
     m_state->settle_source = 0;
+    m_state->stop_waiting_for_focus();
     gtk_widget_hide(m_state->window);
 }
 

@@ -28,6 +28,9 @@ public:
     /// focus burst that mapping can cause is settled before the focus is looked at.
     void on_focus_lost(std::function<void()> handler);
 
+    /// Called on the main thread when a raise_and_focus() request is decided: whether the focus came.
+    void on_focus_request_answered(std::function<void(bool granted)> handler);
+
     /// Called when the system closes the window (Alt+F4, the window manager's close).
     void on_closed(std::function<void()> handler);
 
@@ -36,6 +39,9 @@ public:
     void focus() override;
     void centre() override;
     void hide() override;
+    /// Also raises the window in the stack; the focus counts as refused when it has not come
+    /// within 400 ms.
+    void raise_and_focus(std::function<void()> refused) override;
     std::optional<bool> is_visible() const override;
     /// Whether the X input focus is on the window or inside it. Unlike GTK's own notion of an
     /// active window this stays true while a keyboard grab (the shortcut's) is active.

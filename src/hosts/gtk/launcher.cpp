@@ -163,6 +163,9 @@ int run_launcher(int argc, char** argv) {
         backend.spotlight().on_focus_lost();
         if (trace) append_line(*trace, "focus-lost");
     });
+    window.on_focus_request_answered([trace = options.trace_file](bool granted) {
+        if (trace) append_line(*trace, granted ? "focus-granted" : "focus-refused");
+    });
 
     run_desktop_loop();
 

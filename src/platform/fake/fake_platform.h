@@ -93,12 +93,22 @@ public:
     std::vector<std::string> steps;
     std::optional<bool> visible = false;
     std::optional<bool> focused = false;
+    bool refuse_focus = false;
+    std::function<void()> refused;
 
     void show() override { steps.emplace_back("show"), visible = true; }
     void restore() override { steps.emplace_back("restore"); }
     void focus() override { steps.emplace_back("focus"), focused = true; }
     void centre() override { steps.emplace_back("centre"); }
     void hide() override { steps.emplace_back("hide"), visible = false, focused = false; }
+    /// Grants the focus unless `refuse_focus`; a refusal is reported by calling `refused`.
+    void raise_and_focus(std::function<void()> report) override {
+        steps.emplace_back("raise_and_focus");
+        if (refuse_focus)
+            refused = std::move(report);
+        else
+            focused = true;
+    }
     std::optional<bool> is_visible() const override { return visible; }
     std::optional<bool> has_focus() const override { return focused; }
 };
