@@ -114,7 +114,7 @@ protected:
 TEST_F(LauncherTest, FromAFolderOthersCanWriteTheAutostartEntryIsLeftAlone) {
     const LauncherCopy copy(LauncherCopy::Folder::writable_by_everyone);
     write_text_file(m_home.data_home() / "app.kelvane.zoralt" / "zor_config.json",
-                    "{\n  \"shortcut\": \"Alt+Space\",\n  \"autostart\": true\n}");
+                    "{\n  \"shortcut\": \"Alt+Space\",\n  \"theme\": \"system\",\n  \"autostart\": true\n}");
     const auto entry = m_home.config_home() / "autostart" / "Zoralt.desktop";
     write_text_file(entry, "[Desktop Entry]\nType=Application\nExec=/usr/bin/zoralt --autostart\n");
 

@@ -1,0 +1,183 @@
+// wayland-keys: presses keys in a Wayland session as a keyboard of its seat would, for tests.
+//
+//   wayland-keys COMBINATION...      e.g. wayland-keys alt+space Escape ctrl+shift+k
+//
+// Each combination is pressed and released in turn: its modifiers (ctrl, alt, shift, super) down,
+// the key down and up, the modifiers up. The keyboard uploads a whole US keymap, as a physical
+// keyboard's compositor would, so that X11 programs under XWayland read the same keys as native
+// ones (a keymap that holds only the keys pressed makes XWayland read other keycodes). Connects
+// by WAYLAND_DISPLAY; ends with 0 once the compositor has received every key, 2 on bad usage, 1
+// when the session offers no virtual keyboard.
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+namespace {
+
+struct Globals {
+    wl_seat* seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* manager = nullptr;
+};
+
+void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    auto* globals = static_cast<Globals*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
+        globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+        globals->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    }
+}
+void on_global_remove(void*, wl_registry*, std::uint32_t) {}
+constexpr wl_registry_listener kRegistryListener{&on_global, &on_global_remove};
+
+std::uint32_t now_ms() {
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return static_cast<std::uint32_t>(time.tv_sec * 1000 + time.tv_nsec / 1'000'000);
+}
+
+class Keyboard {
+public:
+    Keyboard(zwp_virtual_keyboard_v1* keyboard, xkb_keymap* keymap)
+        : m_keyboard(keyboard), m_keymap(keymap), m_state(xkb_state_new(keymap)) {}
+    ~Keyboard() { xkb_state_unref(m_state); }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // The key that gives `keysym` without a modifier, as an xkb keycode.
+    std::optional<xkb_keycode_t> key_of(xkb_keysym_t keysym) const {
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(m_keymap); code <= xkb_keymap_max_keycode(m_keymap); ++code) {
+            const xkb_keysym_t* symbols = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(m_keymap, code, 0, 0, &symbols);
+            for (int i = 0; i < count; ++i)
+                if (symbols[i] == keysym) return code;
+        }
+        return std::nullopt;
+    }
+
+    void send(xkb_keycode_t code, bool down) {
+        // Wayland carries evdev codes: xkb's less its offset of 8.
+        zwp_virtual_keyboard_v1_key(m_keyboard, now_ms(), code - 8,
+                                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        xkb_state_update_key(m_state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        zwp_virtual_keyboard_v1_modifiers(m_keyboard, xkb_state_serialize_mods(m_state, XKB_STATE_MODS_DEPRESSED),
+                                          xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LATCHED),
+                                          xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LOCKED),
+                                          xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
+    }
+
+private:
+    zwp_virtual_keyboard_v1* m_keyboard;
+    xkb_keymap* m_keymap;
+    xkb_state* m_state;
+};
+
+xkb_keysym_t keysym_of(std::string_view name) {
+    static constexpr std::pair<std::string_view, const char*> kModifiers[] = {
+        {"ctrl", "Control_L"}, {"control", "Control_L"}, {"alt", "Alt_L"},
+        {"shift", "Shift_L"},  {"super", "Super_L"},     {"logo", "Super_L"},
+    };
+    for (const auto& [alias, keysym] : kModifiers)
+        if (name == alias) return xkb_keysym_from_name(keysym, XKB_KEYSYM_NO_FLAGS);
+    const std::string text(name);
+    const xkb_keysym_t exact = xkb_keysym_from_name(text.c_str(), XKB_KEYSYM_NO_FLAGS);
+    return exact != XKB_KEY_NoSymbol ? exact : xkb_keysym_from_name(text.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
+}
+
+// "alt+space" as the keys to hold, the last one the key pressed; nothing when a name is unknown.
+std::optional<std::vector<xkb_keycode_t>> keys_of(const Keyboard& keyboard, std::string_view combination) {
+    std::vector<xkb_keycode_t> keys;
+    while (!combination.empty()) {
+        const auto plus = combination.find('+', 1);
+        const auto name = combination.substr(0, plus);
+        const auto code = keyboard.key_of(keysym_of(name));
+        if (!code) return std::nullopt;
+        keys.push_back(*code);
+        combination = plus == std::string_view::npos ? std::string_view() : combination.substr(plus + 1);
+    }
+    if (keys.empty()) return std::nullopt;
+    return keys;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: wayland-keys COMBINATION...   (e.g. alt+space Escape)\n");
+        return 2;
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "wayland-keys: no Wayland display\n");
+        return 1;
+    }
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kRegistryListener, &globals);
+    wl_display_roundtrip(display);
+    if (!globals.seat || !globals.manager) {
+        std::fprintf(stderr, "wayland-keys: the session offers no virtual keyboard\n");
+        return 1;
+    }
+
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) {
+        std::fprintf(stderr, "wayland-keys: no US keymap\n");
+        return 1;
+    }
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    const std::size_t size = std::strlen(text) + 1;
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, text, size) != static_cast<ssize_t>(size)) {
+        std::perror("wayland-keys: keymap");
+        return 1;
+    }
+    std::free(text);
+
+    auto* device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
+    zwp_virtual_keyboard_v1_keymap(device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
+    close(fd);
+    Keyboard keyboard(device, keymap);
+
+    std::vector<std::vector<xkb_keycode_t>> combinations;
+    for (int i = 1; i < argc; ++i) {
+        auto keys = keys_of(keyboard, argv[i]);
+        if (!keys) {
+            std::fprintf(stderr, "wayland-keys: unknown key in \"%s\"\n", argv[i]);
+            return 2;
+        }
+        combinations.push_back(std::move(*keys));
+    }
+    // The compositor reads the keymap before the first key.
+    wl_display_roundtrip(display);
+    for (const auto& keys : combinations) {
+        for (const auto key : keys) keyboard.send(key, true);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) keyboard.send(*key, false);
+        wl_display_roundtrip(display);
+    }
+
+    zwp_virtual_keyboard_v1_destroy(device);
+    wl_display_roundtrip(display);
+    zwp_virtual_keyboard_manager_v1_destroy(globals.manager);
+    wl_seat_destroy(globals.seat);
+    wl_registry_destroy(registry);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    wl_display_disconnect(display);
+    return 0;
+}
