@@ -43,8 +43,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(fs::path(kSystemSchemas) / "org.gnome.settings-daemon.plugins.media-keys.gschema.xml"))
             << "scripts/setup.sh --test installs gnome-settings-daemon-common";
-        m_source = compiled_schemas(m_dir.path() / "schemas", {"org.gnome.settings-daemon.plugins.media-keys.gschema.xml",
-                                                               "org.gnome.settings-daemon.enums.xml"});
+        m_source = compiled_schemas(
+            m_dir.path() / "schemas",
+            {"org.gnome.settings-daemon.plugins.media-keys.gschema.xml", "org.gnome.settings-daemon.enums.xml"});
     }
     void TearDown() override {
         if (m_backend) g_object_unref(m_backend);
@@ -79,9 +80,8 @@ protected:
     GSettingsBackend* m_backend = nullptr;
 };
 
-const std::string kUsersOwn = std::string("[") + kMediaKeysGroup + "]\n" +
-                              "custom-keybindings=['" + kCustomFolder + "custom0/']\n" + "\n[" +
-                              std::string(kCustomFolder).substr(1) + "custom0]\n" +
+const std::string kUsersOwn = std::string("[") + kMediaKeysGroup + "]\n" + "custom-keybindings=['" + kCustomFolder +
+                              "custom0/']\n" + "\n[" + std::string(kCustomFolder).substr(1) + "custom0]\n" +
                               "name='Terminal'\ncommand='gnome-terminal'\nbinding='<Super>t'\n";
 
 TEST_F(GnomeKeybindingTest, AddsOursNamedZoraltBesideTheUsersOwnBindings) {

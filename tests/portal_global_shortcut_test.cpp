@@ -97,8 +97,9 @@ public:
                                                         {"GSETTINGS_BACKEND", "memory"}};
         // The back end first: the front end offers only the interfaces whose back end it found at start.
         if (with_backend) {
-            m_standin = std::make_unique<ChildProcess>(std::vector<std::string>{ZORALT_PORTAL_STANDIN_PATH},
-                                                       ChildProcess::Options{.env = env, .capture_output = false, .stderr_file = {}, .whole_tree = false});
+            m_standin = std::make_unique<ChildProcess>(
+                std::vector<std::string>{ZORALT_PORTAL_STANDIN_PATH},
+                ChildProcess::Options{.env = env, .capture_output = false, .stderr_file = {}, .whole_tree = false});
             EXPECT_TRUE(eventually([&] { return has_owner(kStandinName); }));
         }
         m_portal = std::make_unique<ChildProcess>(
@@ -171,10 +172,9 @@ public:
 
 private:
     bool has_owner(const char* name) {
-        GVariant* reply =
-            g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
         gboolean owned = FALSE;
         if (reply) {
             g_variant_get(reply, "(b)", &owned);
@@ -309,16 +309,14 @@ TEST(ShortcutWay, ReadsTheSessionFromItsVariables) {
         bool gnome;
     };
     const std::vector<Case> cases = {
-        {"wayland-1", "", "sway", true, false},
-        {"", "wayland", "ubuntu:GNOME", true, true},
-        {"", "x11", "GNOME", false, true},
-        {"", "tty", "KDE", false, false},
+        {"wayland-1", "", "sway", true, false}, {"", "wayland", "ubuntu:GNOME", true, true},
+        {"", "x11", "GNOME", false, true},      {"", "tty", "KDE", false, false},
         {"", "", "X-Gnome-Like", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.wayland_display) + "|" + c.session_type + "|" + c.desktop);
-        testing::ScopedEnv display("WAYLAND_DISPLAY", *c.wayland_display ? std::optional<std::string>(c.wayland_display)
-                                                                         : std::nullopt);
+        testing::ScopedEnv display("WAYLAND_DISPLAY",
+                                   *c.wayland_display ? std::optional<std::string>(c.wayland_display) : std::nullopt);
         testing::ScopedEnv type("XDG_SESSION_TYPE", c.session_type);
         testing::ScopedEnv desktop("XDG_CURRENT_DESKTOP", c.desktop);
         const SessionKind kind = read_session_kind();
@@ -336,7 +334,8 @@ TEST(ShortcutWay, AsksThePortalWhetherItOffersGlobalShortcuts) {
         PortalSession portal(with_backend);
         const auto version = PortalGlobalShortcut::probe(portal.bus(), 2s);
         EXPECT_EQ(version.ok(), with_backend);
-        const auto way = choose_shortcut_way(wayland_elsewhere, [&] { return version.ok(); }, [] { return false; });
+        const auto way = choose_shortcut_way(
+            wayland_elsewhere, [&] { return version.ok(); }, [] { return false; });
         EXPECT_EQ(way, with_backend ? ShortcutStatus::Way::Portal : ShortcutStatus::Way::GrabX11Only);
     }
 }

@@ -64,14 +64,13 @@ struct Standin {
     GDBusNodeInfo* session_node = nullptr;
     std::string chosen_trigger;
     std::vector<std::pair<std::string, std::string>> binds;  // (session, preferred trigger)
-    std::map<std::string, unsigned> sessions;                 // open session -> registration
+    std::map<std::string, unsigned> sessions;                // open session -> registration
     std::vector<std::string> closed;
 };
 
 Standin standin;
 
-GVariant* version_property(GDBusConnection*, const char*, const char*, const char*, const char*, GError**,
-                           gpointer) {
+GVariant* version_property(GDBusConnection*, const char*, const char*, const char*, const char*, GError**, gpointer) {
     return g_variant_new_uint32(1);
 }
 
@@ -89,7 +88,8 @@ void session_call(GDBusConnection*, const char*, const char* path, const char*, 
 
 const GDBusInterfaceVTable kSessionVtable = {session_call, version_property, nullptr, {}};
 
-GVariant* bound_list(GVariant* shortcuts) {
+// What the desktop bound, for each shortcut asked: the trigger chosen, else the preferred one.
+GVariant* bind(const char* session, GVariant* shortcuts) {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(sa{sv})"));
     GVariantIter iter;
@@ -101,6 +101,7 @@ GVariant* bound_list(GVariant* shortcuts) {
         const char* preferred = "";
         g_variant_lookup(properties, "description", "&s", &description);
         g_variant_lookup(properties, "preferred_trigger", "&s", &preferred);
+        standin.binds.emplace_back(session, preferred);
         const std::string trigger = standin.chosen_trigger.empty() ? preferred : standin.chosen_trigger;
         GVariantBuilder bound;
         g_variant_builder_init(&bound, G_VARIANT_TYPE_VARDICT);
@@ -120,26 +121,17 @@ void call(GDBusConnection* bus, const char*, const char*, const char*, const cha
     if (name == "CreateSession") {
         const char* session = nullptr;
         g_variant_get(parameters, "(&o&o&s@a{sv})", nullptr, &session, nullptr, nullptr);
-        standin.sessions[session] = g_dbus_connection_register_object(
-            bus, session, standin.session_node->interfaces[0], &kSessionVtable, nullptr, nullptr, nullptr);
+        standin.sessions[session] = g_dbus_connection_register_object(bus, session, standin.session_node->interfaces[0],
+                                                                      &kSessionVtable, nullptr, nullptr, nullptr);
         // The 1.16 front end copies this list into its answer.
-        g_variant_builder_add(&results, "{sv}", "shortcuts", g_variant_new_array(G_VARIANT_TYPE("(sa{sv})"), nullptr, 0));
+        g_variant_builder_add(&results, "{sv}", "shortcuts",
+                              g_variant_new_array(G_VARIANT_TYPE("(sa{sv})"), nullptr, 0));
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(ua{sv})", 0u, &results));
     } else if (name == "BindShortcuts") {
         const char* session = nullptr;
         GVariant* shortcuts = nullptr;
         g_variant_get(parameters, "(&o&o@a(sa{sv})&s@a{sv})", nullptr, &session, &shortcuts, nullptr, nullptr);
-        GVariantIter iter;
-        g_variant_iter_init(&iter, shortcuts);
-        const char* id = nullptr;
-        GVariant* properties = nullptr;
-        while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
-            const char* preferred = "";
-            g_variant_lookup(properties, "preferred_trigger", "&s", &preferred);
-            standin.binds.emplace_back(session, preferred);
-            g_variant_unref(properties);
-        }
-        g_variant_builder_add(&results, "{sv}", "shortcuts", bound_list(shortcuts));
+        g_variant_builder_add(&results, "{sv}", "shortcuts", bind(session, shortcuts));
         g_variant_unref(shortcuts);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(ua{sv})", 0u, &results));
     } else if (name == "ListShortcuts") {

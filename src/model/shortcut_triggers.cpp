@@ -83,22 +83,25 @@ std::string_view keysym_name(Key key) {
     return {};
 }
 
+namespace {
+
+// The modifiers' names in the order both forms write them: Control, Alt, Shift, Super; the key last.
+std::string with_modifiers(const Shortcut& shortcut, const std::string_view (&names)[4]) {
+    constexpr unsigned kOrder[] = {kModControl, kModAlt, kModShift, kModSuper};
+    std::string text;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (shortcut.modifiers & kOrder[i]) text += names[i];
+    return text += keysym_name(shortcut.key);
+}
+
+}  // namespace
+
 std::string portal_trigger(const Shortcut& shortcut) {
-    std::string trigger;
-    if (shortcut.modifiers & kModControl) trigger += "CTRL+";
-    if (shortcut.modifiers & kModAlt) trigger += "ALT+";
-    if (shortcut.modifiers & kModShift) trigger += "SHIFT+";
-    if (shortcut.modifiers & kModSuper) trigger += "LOGO+";
-    return trigger += keysym_name(shortcut.key);
+    return with_modifiers(shortcut, {"CTRL+", "ALT+", "SHIFT+", "LOGO+"});
 }
 
 std::string gtk_accelerator(const Shortcut& shortcut) {
-    std::string accelerator;
-    if (shortcut.modifiers & kModControl) accelerator += "<Control>";
-    if (shortcut.modifiers & kModAlt) accelerator += "<Alt>";
-    if (shortcut.modifiers & kModShift) accelerator += "<Shift>";
-    if (shortcut.modifiers & kModSuper) accelerator += "<Super>";
-    return accelerator += keysym_name(shortcut.key);
+    return with_modifiers(shortcut, {"<Control>", "<Alt>", "<Shift>", "<Super>"});
 }
 
 }  // namespace zoralt

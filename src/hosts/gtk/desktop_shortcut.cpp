@@ -41,8 +41,8 @@ DesktopShortcut choose_desktop_shortcut() {
         if (!version) std::cerr << "The desktop portal offers no global shortcuts: " << version.error() << std::endl;
         return version.ok();
     };
-    const ShortcutStatus::Way way = choose_shortcut_way(read_session_kind(), portal_offers,
-                                                        [] { return GnomeKeybinding::available(); });
+    const ShortcutStatus::Way way =
+        choose_shortcut_way(read_session_kind(), portal_offers, [] { return GnomeKeybinding::available(); });
     DesktopShortcut chosen;
     switch (way) {
         case ShortcutStatus::Way::Portal: {

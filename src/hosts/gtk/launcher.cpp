@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "app/backend.h"
-#include "hosts/gtk/gtk_desktop.h"
 #include "hosts/gtk/desktop_shortcut.h"
+#include "hosts/gtk/gtk_desktop.h"
 #include "hosts/gtk/gtk_save_dialog.h"
 #include "hosts/gtk/gtk_spotlight_window.h"
 #include "hosts/gtk/webkit_page.h"

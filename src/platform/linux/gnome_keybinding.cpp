@@ -53,8 +53,7 @@ std::string read_string(GSettings* settings, const char* key) {
 // Ours: the name we give it and a command that toggles through a companion, wherever the launcher
 // was installed when it was made.
 bool is_ours(const std::string& name, const std::string& command) {
-    return name == kName && command.find("zoralt-call") != std::string::npos &&
-           command.ends_with(" toggle_spotlight");
+    return name == kName && command.find("zoralt-call") != std::string::npos && command.ends_with(" toggle_spotlight");
 }
 
 }  // namespace

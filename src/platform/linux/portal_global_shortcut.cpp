@@ -56,10 +56,10 @@ struct CallContext {
 Result<unsigned> PortalGlobalShortcut::probe(GDBusConnection* bus, std::chrono::milliseconds timeout) {
     if (!bus) return fail("no session bus");
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-        static_cast<int>(timeout.count()), nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
+                                    G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout.count()), nullptr, &error);
     if (!reply) return fail(error_text(error));
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
@@ -118,8 +118,7 @@ void PortalGlobalShortcut::send_request(Step step) {
     Request& request = m_requests.emplace_back(Request{.owner = this, .generation = m_generation, .step = step});
     request.subscription = g_dbus_connection_signal_subscribe(
         m_bus, kPortalName, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
-        &PortalGlobalShortcut::on_response, &request, nullptr);
+        G_DBUS_SIGNAL_FLAGS_NONE, &PortalGlobalShortcut::on_response, &request, nullptr);
 
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -188,8 +187,8 @@ void PortalGlobalShortcut::answered(Request& request, unsigned response, GVarian
         return;
     }
     if (response != 0) {
-        set_status("", response == 1 ? "The desktop's shortcut request was cancelled"
-                                     : "The desktop refused the shortcut");
+        set_status("",
+                   response == 1 ? "The desktop's shortcut request was cancelled" : "The desktop refused the shortcut");
         return;
     }
     if (step == Step::CreateSession) {
