@@ -12,6 +12,7 @@ import {
   shortcutFailedStatus,
   shortcutSavedStatus,
   shortcutWayLine,
+  TOGGLE_COMMAND,
 } from './settingsRules';
 import { ShortcutRecorder } from './ShortcutRecorder';
 
@@ -118,7 +119,7 @@ export function SettingsView({
         <section class="settings-section">
           <h3 class="section-label">Global Activation Shortcut</h3>
           <ShortcutRecorder currentShortcut={config.shortcut} onShortcutChange={setShortcut} />
-          {wayLine && <p class={`shortcut-way ${wayLine.kind}`}>{wayLine.text}</p>}
+          {wayLine && <p class={`shortcut-way ${wayLine.kind}`}>{withCommand(wayLine.text)}</p>}
         </section>
         <section class="settings-section">
           <h3 class="section-label">Quick Presets</h3>
@@ -166,6 +167,12 @@ export function SettingsView({
       </div>
     </Dialog>
   );
+}
+
+/** The text with the command to bind set as code, so that it reads as something to type. */
+function withCommand(text: string) {
+  const [before, ...after] = text.split(TOGGLE_COMMAND);
+  return [before, ...after.flatMap((part, index) => [<code key={index}>{TOGGLE_COMMAND}</code>, part])];
 }
 
 interface SwitchRowProps {
