@@ -35,6 +35,9 @@ test_packages=(
   clang libclang-rt-14-dev lld clang-format clang-tidy
   # the compiler cache that spares the test command what did not change since its last run
   ccache
+  # the global shortcut on Wayland desktops: the real portal front end (run on a private bus over a
+  # back end of the tests' own), and GNOME's keybinding schemas (compiled into a private folder)
+  xdg-desktop-portal gnome-settings-daemon-common
   # the package's checks: its desktop entry and AppStream metadata validated, the Debian package
   # built with dependencies read from the programs, and lintian over it
   desktop-file-utils appstream dpkg-dev lintian

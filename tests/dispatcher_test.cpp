@@ -104,9 +104,16 @@ TEST_F(DispatcherTest, ImageDataMayBeAbsentOrNullButNotOfAnotherType) {
 }
 
 TEST_F(DispatcherTest, EveryTableCommandIsBound) {
-    EXPECT_EQ(command_table().size(), 30u);
+    EXPECT_EQ(command_table().size(), 31u);
     const std::vector<std::string_view> later{};
     EXPECT_EQ(fake.backend->dispatcher().commands_without_handler(), later);
+}
+
+TEST_F(DispatcherTest, TellsThePageHowTheDesktopTakesTheShortcut) {
+    fake.shortcut->reported = {.way = ShortcutStatus::Way::Portal, .trigger = "Meta+\"Z\"", .problem = ""};
+    EXPECT_EQ(fake.call("get_shortcut_status"), result(R"({"way":"portal","trigger":"Meta+\"Z\"","problem":""})"));
+    fake.shortcut->reported = {.way = ShortcutStatus::Way::GrabX11Only, .trigger = "", .problem = ""};
+    EXPECT_EQ(fake.call("get_shortcut_status"), result(R"({"way":"grab_x11_only","trigger":"","problem":""})"));
 }
 
 TEST_F(DispatcherTest, HostileInputGetsExactlyOneClearAnswer) {

@@ -15,7 +15,7 @@ Backend::Backend(Platform platform)
       m_settings(*m_platform.folders, m_shortcut, *m_platform.autostart),
       m_spotlight(nullptr, m_events, m_settings),
       m_dispatcher(m_events, *m_platform.opener) {
-    add_config_commands(m_dispatcher, m_settings);
+    add_config_commands(m_dispatcher, m_settings, *m_platform.shortcut);
     add_window_commands(m_dispatcher, m_spotlight);
     add_search_commands(m_dispatcher, m_search, *m_platform.opener);
     add_system_commands(m_dispatcher, m_system);

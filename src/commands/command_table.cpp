@@ -10,6 +10,7 @@ const std::vector<CommandEntry>& command_table() {
         {"get_config", {}},
         {"update_config", {{"newConfig", AppConfig}}},
         {"get_app_version", {}},
+        {"get_shortcut_status", {}},
         {"toggle_spotlight", {}},
         {"show_spotlight", {}},
         {"hide_spotlight", {}},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
+#include "platform/global_shortcut.h"
 #include "platform/opener.h"
 #include "services/clipboard_service.h"
 #include "services/image_service.h"
@@ -18,8 +19,8 @@ inline Result<Json> null_or_error(const Status& status) {
     return Json(nullptr);
 }
 
-/// get_config, update_config, get_app_version.
-void add_config_commands(Dispatcher& dispatcher, Settings& settings);
+/// get_config, update_config, get_app_version, get_shortcut_status.
+void add_config_commands(Dispatcher& dispatcher, Settings& settings, const GlobalShortcut& shortcut);
 
 /// toggle_spotlight, show_spotlight, hide_spotlight.
 void add_window_commands(Dispatcher& dispatcher, Spotlight& spotlight);

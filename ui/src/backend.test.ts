@@ -52,7 +52,7 @@ describe('the facade', () => {
 
   it('reaches every native command with exactly its declared keys', async () => {
     await Promise.all([
-      backend.getConfig(), backend.getAppVersion(), backend.updateConfig(config), backend.toggleSpotlight(),
+      backend.getConfig(), backend.getAppVersion(), backend.getShortcutStatus(), backend.updateConfig(config), backend.toggleSpotlight(),
       backend.hideSpotlight(), backend.showSpotlight(), backend.searchComputer('report'), backend.openPath('/a'),
       backend.showPathInFolder('/a'), backend.lockScreen(), backend.emptyRecycleBin(), backend.sleepSystem(),
       backend.restartSystem(), backend.shutdownSystem(), backend.getRunningProcesses('chrome'), backend.killProcess(42),

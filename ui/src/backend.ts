@@ -57,6 +57,15 @@ export interface ClipboardImage {
   source_data_uri?: string;
 }
 
+/** How the global shortcut is taken: the program's own grab, the desktop portal, GNOME's keybinding, or an X11 grab that a Wayland desktop shows only X11 windows. */
+export interface ShortcutStatus {
+  way: 'grab' | 'portal' | 'gnome_keybinding' | 'grab_x11_only';
+  /** The trigger in force as the desktop describes it; empty while not known. */
+  trigger: string;
+  /** Why the desktop does not hold the shortcut now; empty when nothing went wrong. */
+  problem: string;
+}
+
 /** Argument types, named as the native table names them. */
 type ArgType = 'text' | 'optional text' | 'process id' | 'AppConfig' | 'SnippetItem';
 
@@ -65,6 +74,7 @@ export const commandTable = {
   get_config: {},
   update_config: { newConfig: 'AppConfig' },
   get_app_version: {},
+  get_shortcut_status: {},
   toggle_spotlight: {},
   show_spotlight: {},
   hide_spotlight: {},
@@ -101,6 +111,7 @@ interface Results {
   get_config: AppConfig;
   update_config: null;
   get_app_version: string;
+  get_shortcut_status: ShortcutStatus;
   toggle_spotlight: null;
   show_spotlight: null;
   hide_spotlight: null;
@@ -181,6 +192,7 @@ async function openUrl(url: string): Promise<void> {
 export const backend = {
   getConfig: () => call('get_config', {}),
   getAppVersion: () => call('get_app_version', {}),
+  getShortcutStatus: () => call('get_shortcut_status', {}),
   updateConfig: (newConfig: AppConfig) => call('update_config', { newConfig }),
   toggleSpotlight: () => call('toggle_spotlight', {}),
   hideSpotlight: () => call('hide_spotlight', {}),

@@ -57,7 +57,7 @@ struct GtkGlobalShortcut::Watch {
     }
 };
 
-GtkGlobalShortcut::GtkGlobalShortcut() = default;
+GtkGlobalShortcut::GtkGlobalShortcut(ShortcutStatus::Way way) : m_way(way) {}
 
 GtkGlobalShortcut::~GtkGlobalShortcut() {
     if (!m_watch) return;

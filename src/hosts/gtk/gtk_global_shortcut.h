@@ -31,8 +31,9 @@ private:
 class GtkGlobalShortcut : public GlobalShortcut {
 public:
     /// Installed before the toolkit starts: until attach_display(), every registration fails
-    /// with the no-display error.
-    GtkGlobalShortcut();
+    /// with the no-display error. `way` is what status() reports: Grab in an X11 session,
+    /// GrabX11Only in a Wayland session that offers no other way.
+    explicit GtkGlobalShortcut(ShortcutStatus::Way way = ShortcutStatus::Way::Grab);
     ~GtkGlobalShortcut() override;
     GtkGlobalShortcut(const GtkGlobalShortcut&) = delete;
     GtkGlobalShortcut& operator=(const GtkGlobalShortcut&) = delete;
@@ -45,10 +46,12 @@ public:
 
     Status register_shortcut(const Shortcut& shortcut) override;
     void unregister_all() override;
+    ShortcutStatus status() const override { return {.way = m_way, .trigger = {}, .problem = {}}; }
 
 private:
     struct Watch;
 
+    ShortcutStatus::Way m_way;
     std::unique_ptr<X11GlobalShortcut> m_x11;
     std::unique_ptr<Watch> m_watch;
 };

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "app/backend.h"
+#include "hosts/gtk/desktop_shortcut.h"
 #include "hosts/gtk/gtk_desktop.h"
-#include "hosts/gtk/gtk_global_shortcut.h"
 #include "hosts/gtk/gtk_save_dialog.h"
 #include "hosts/gtk/gtk_spotlight_window.h"
 #include "hosts/gtk/webkit_page.h"
@@ -108,9 +108,10 @@ int run_launcher(int argc, char** argv) {
     // The backend, in start-up order: SearchService first (its catalogue scan starts now and
     // runs on its own thread), SystemService with its first process snapshot, then the
     // facilities and the command bridge. Never destroyed.
-    auto shortcut_facility = std::make_unique<GtkGlobalShortcut>();
-    GtkGlobalShortcut& shortcut = *shortcut_facility;
-    Platform platform = make_linux_platform(std::move(shortcut_facility));
+    // The global shortcut, the way this session allows: the X11 grab; on Wayland the desktop
+    // portal, GNOME's own keybinding, or the X11 grab that sees keys only in X11 windows.
+    DesktopShortcut shortcut = choose_desktop_shortcut();
+    Platform platform = make_linux_platform(std::move(shortcut.facility));
     platform.save_dialog = std::make_unique<GtkSaveDialog>();
     // Installed and removed applications are reported through this thread's main context, which
     // the toolkit's loop runs; the catalogue thread scans again for each report.
@@ -127,7 +128,7 @@ int run_launcher(int argc, char** argv) {
         end_process(1);
     }
     // The URL opener and the autostart entry came with the platform; the global shortcut is
-    // installed without a shortcut and gets its display once the toolkit runs.
+    // installed without a shortcut and gets its display and its toggle once the toolkit runs.
 
     // Whether the page can have its sandbox is found out in a child process while the toolkit starts.
     WebkitPage::start_sandbox_check();
@@ -137,10 +138,10 @@ int run_launcher(int argc, char** argv) {
         std::cerr << "Failed to setup app: " << started.error() << '\n';
         end_process(1);
     }
-    shortcut.attach_display([&backend] { backend.spotlight().toggle(); },
-                            [trace = options.trace_file] {
-                                if (trace) append_line(*trace, "keymap-followed");
-                            });
+    shortcut.attach([&backend] { backend.spotlight().toggle(); },
+                    [trace = options.trace_file] {
+                        if (trace) append_line(*trace, "keymap-followed");
+                    });
 
     // The window, hidden and centred, with the page loading into it.
     auto& window = *new GtkSpotlightWindow();

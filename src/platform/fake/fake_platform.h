@@ -35,6 +35,7 @@ public:
     std::optional<Shortcut> registered;
     std::optional<std::string> refuse_with;  // the next registrations fail with this text
     std::vector<std::string> calls;          // "register" and "unregister_all", in order
+    ShortcutStatus reported;                 // what status() answers
 
     Status register_shortcut(const Shortcut& shortcut) override {
         calls.emplace_back("register");
@@ -46,6 +47,7 @@ public:
         calls.emplace_back("unregister_all");
         registered.reset();
     }
+    ShortcutStatus status() const override { return reported; }
 };
 
 class FakeAutostart : public Autostart {

@@ -18,6 +18,8 @@ std::filesystem::path launcher_executable() {
     return self.parent_path() / "zoralt";
 }
 
+std::filesystem::path companion_executable() { return launcher_executable().parent_path() / "zoralt-call"; }
+
 Platform make_linux_platform(std::unique_ptr<GlobalShortcut> shortcut) {
     Platform platform;
     platform.folders = std::make_unique<XdgUserFolders>();

@@ -17,4 +17,7 @@ Platform make_linux_platform(std::unique_ptr<GlobalShortcut> shortcut);
 /// The launcher executable: "zoralt" in the folder of the running program.
 std::filesystem::path launcher_executable();
 
+/// The command-line companion: "zoralt-call" beside the launcher.
+std::filesystem::path companion_executable();
+
 }  // namespace zoralt

@@ -104,6 +104,7 @@ export function LauncherPage({ launcher }: { launcher: Launcher }) {
           onUpdateConfig={(config) => launcher.updateConfig(config)}
           onClose={() => launcher.closeSettings()}
           getAppVersion={() => launcher.getAppVersion()}
+          getShortcutStatus={() => launcher.getShortcutStatus()}
           openUrl={(url) => launcher.openUrl(url)}
           about={BUILD_ABOUT}
         />

@@ -4,7 +4,7 @@
 import { batch, computed, effect, signal, untracked } from '@preact/signals';
 import { getImageActions } from '../actions/imageActions';
 import { getInstantClientActions } from '../actions/instantActions';
-import type { AppConfig, ClipboardImage, ClipboardItem, ProcessInfo, SearchResult, SnippetItem, backend } from '../backend';
+import type { AppConfig, ClipboardImage, ClipboardItem, ProcessInfo, SearchResult, ShortcutStatus, SnippetItem, backend } from '../backend';
 import { fileItem, processItem } from '../results/itemMappings';
 import type { ItemAction, ResultItem } from '../results/resultItem';
 import { assembleResults } from './assemble';
@@ -253,6 +253,10 @@ export class Launcher {
 
   getAppVersion(): Promise<string> {
     return this.backend.getAppVersion();
+  }
+
+  getShortcutStatus(): Promise<ShortcutStatus> {
+    return this.backend.getShortcutStatus();
   }
 
   openUrl(url: string): Promise<void> {

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { h, render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AppConfig } from '../backend';
+import type { AppConfig, ShortcutStatus } from '../backend';
 import { type Backend, Launcher } from '../page/launcher';
 import { type AboutInfo, aboutInfo } from './aboutLinks';
 import { SettingsView } from './SettingsView';
@@ -22,7 +22,13 @@ function deferred() {
   return { promise, resolve, reject };
 }
 
-let backend: { updateConfig: ReturnType<typeof vi.fn>; getAppVersion: ReturnType<typeof vi.fn>; openUrl: ReturnType<typeof vi.fn> };
+let backend: {
+  updateConfig: ReturnType<typeof vi.fn>;
+  getAppVersion: ReturnType<typeof vi.fn>;
+  getShortcutStatus: ReturnType<typeof vi.fn>;
+  openUrl: ReturnType<typeof vi.fn>;
+};
+const grab: ShortcutStatus = { way: 'grab', trigger: '', problem: '' };
 let launcher: Launcher;
 
 /** The view wired to a page over a fake backend, as the launcher page wires it. */
@@ -36,19 +42,22 @@ function open(about: AboutInfo = aboutInfo({})) {
       onUpdateConfig: (config: AppConfig) => launcher.updateConfig(config),
       onClose,
       getAppVersion: () => launcher.getAppVersion(),
+      getShortcutStatus: () => launcher.getShortcutStatus(),
       openUrl: (url: string) => launcher.openUrl(url),
       about,
     });
   render(h(Page, {}), host);
   const button = (text: string) => Array.from(host.querySelectorAll('button')).find((candidate) => candidate.textContent === text)!;
   const status = () => host.querySelector('.settings-status')?.textContent ?? null;
-  return { host, onClose, button, status };
+  const way = () => host.querySelector('.shortcut-way')?.textContent ?? null;
+  return { host, onClose, button, status, way };
 }
 
 beforeEach(() => {
   backend = {
     updateConfig: vi.fn(async () => null),
     getAppVersion: vi.fn(async () => '2.3.4'),
+    getShortcutStatus: vi.fn(async () => grab),
     openUrl: vi.fn(async () => {}),
   };
   launcher = new Launcher(backend as unknown as Backend);
@@ -138,7 +147,13 @@ describe('settings view', () => {
     document.body.append(host);
     const asks = [vi.fn(async () => '2.3.4'), vi.fn(async () => '2.3.4')];
     for (const getAppVersion of asks) {
-      const props = { config: launcher.config.value, onUpdateConfig: vi.fn(), onClose: vi.fn(), openUrl: vi.fn() };
+      const props = {
+        config: launcher.config.value,
+        onUpdateConfig: vi.fn(),
+        onClose: vi.fn(),
+        openUrl: vi.fn(),
+        getShortcutStatus: vi.fn(async () => grab),
+      };
       // act runs the drawing's effects before it returns.
       await act(() => render(h(SettingsView, { ...props, getAppVersion, about: aboutInfo({}) }), host));
     }
@@ -161,5 +176,43 @@ describe('settings view', () => {
     button('🛡️ Privacy Policy ↗').click();
     await settle();
     expect(status()).toBe('⚠ Failed to open link in browser: no program takes https links');
+  });
+
+  describe('how the desktop takes the shortcut', () => {
+    it('says nothing where the launcher takes the key itself', async () => {
+      const { way } = open();
+      await settle();
+      expect(backend.getShortcutStatus).toHaveBeenCalled();
+      expect(way()).toBeNull();
+    });
+
+    it('shows the trigger the desktop chose, and asks again after a change', async () => {
+      backend.getShortcutStatus.mockResolvedValue({ way: 'portal', trigger: 'Meta+Z', problem: '' });
+      const { button, way } = open();
+      await settle();
+      expect(way()).toBe('The desktop holds the shortcut for Zoralt: Meta+Z');
+      backend.getShortcutStatus.mockResolvedValue({ way: 'portal', trigger: 'Ctrl+K', problem: '' });
+      button('Ctrl + K').click();
+      await settle();
+      expect(way()).toBe('The desktop holds the shortcut for Zoralt: Ctrl+K');
+    });
+
+    it('asks again until the desktop has answered', async () => {
+      backend.getShortcutStatus
+        .mockResolvedValueOnce({ way: 'portal', trigger: '', problem: '' })
+        .mockResolvedValue({ way: 'portal', trigger: 'Alt+Space', problem: '' });
+      const { way } = open();
+      await settle();
+      expect(way()).toBe('Waiting for the desktop to confirm the shortcut…');
+      await vi.waitFor(() => expect(way()).toBe('The desktop holds the shortcut for Zoralt: Alt+Space'), { timeout: 3000 });
+    });
+
+    it('tells the user which command to bind where the desktop offers no way', async () => {
+      backend.getShortcutStatus.mockResolvedValue({ way: 'grab_x11_only', trigger: '', problem: '' });
+      const { host, way } = open();
+      await settle();
+      expect(way()).toContain('zoralt-call toggle_spotlight');
+      expect(host.querySelector('.shortcut-way.notice')).not.toBeNull();
+    });
   });
 });

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { AppConfig } from '../backend';
+import type { AppConfig, ShortcutStatus } from '../backend';
 import { Dialog } from '../common/Dialog';
 import type { AboutInfo } from './aboutLinks';
 import {
@@ -7,9 +7,12 @@ import {
   DEFAULT_VERSION,
   SHORTCUT_PRESETS,
   type Status,
+  awaitingDesktop,
   linkFailedStatus,
   shortcutFailedStatus,
   shortcutSavedStatus,
+  shortcutWayLine,
+  TOGGLE_COMMAND,
 } from './settingsRules';
 import { ShortcutRecorder } from './ShortcutRecorder';
 
@@ -20,14 +23,25 @@ export interface SettingsViewProps {
   onUpdateConfig: (config: AppConfig) => Promise<void>;
   onClose: () => void;
   getAppVersion: () => Promise<string>;
+  /** How the desktop takes the shortcut now. */
+  getShortcutStatus: () => Promise<ShortcutStatus>;
   /** Fails with the backend's reason when it refused the link. */
   openUrl: (url: string) => Promise<void>;
   about: AboutInfo;
 }
 
-export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, openUrl, about }: SettingsViewProps) {
+export function SettingsView({
+  config,
+  onUpdateConfig,
+  onClose,
+  getAppVersion,
+  getShortcutStatus,
+  openUrl,
+  about,
+}: SettingsViewProps) {
   const [version, setVersion] = useState(DEFAULT_VERSION);
   const [status, setStatus] = useState<Status>(null);
+  const [shortcutStatus, setShortcutStatus] = useState<ShortcutStatus | null>(null);
   const statusLine = useRef<HTMLDivElement>(null);
 
   // The version is asked for once, when the view opens; the page hands a new function on every
@@ -41,6 +55,20 @@ export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, o
       (error) => console.error('Failed to load app version:', error),
     );
   }, []);
+
+  // How the desktop takes the shortcut: asked when the view opens and after each change. A desktop
+  // portal answers in its own time (it may ask the user first): until it has, ask again each second.
+  const askShortcutStatus = useRef(getShortcutStatus);
+  askShortcutStatus.current = getShortcutStatus;
+  const refreshShortcutStatus = () =>
+    askShortcutStatus.current().then(setShortcutStatus, (error) => console.error('Failed to load shortcut status:', error));
+  useEffect(() => void refreshShortcutStatus(), []);
+  useEffect(() => {
+    if (!awaitingDesktop(shortcutStatus)) return;
+    const timer = setTimeout(() => void refreshShortcutStatus(), 1000);
+    return () => clearTimeout(timer);
+  }, [shortcutStatus]);
+  const wayLine = shortcutStatus && shortcutWayLine(shortcutStatus);
 
   // The status line sits at the end of the scrolling body, below the fold while the recorder is
   // in view: bring each new outcome into sight.
@@ -56,6 +84,7 @@ export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, o
     } catch (error) {
       setStatus(shortcutFailedStatus(error));
     }
+    void refreshShortcutStatus();
   };
   const openLink = async (url: string) => {
     setStatus(null);
@@ -90,6 +119,7 @@ export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, o
         <section class="settings-section">
           <h3 class="section-label">Global Activation Shortcut</h3>
           <ShortcutRecorder currentShortcut={config.shortcut} onShortcutChange={setShortcut} />
+          {wayLine && <p class={`shortcut-way ${wayLine.kind}`}>{withCommand(wayLine.text)}</p>}
         </section>
         <section class="settings-section">
           <h3 class="section-label">Quick Presets</h3>
@@ -137,6 +167,12 @@ export function SettingsView({ config, onUpdateConfig, onClose, getAppVersion, o
       </div>
     </Dialog>
   );
+}
+
+/** The text with the command to bind set as code, so that it reads as something to type. */
+function withCommand(text: string) {
+  const [before, ...after] = text.split(TOGGLE_COMMAND);
+  return [before, ...after.flatMap((part, index) => [<code key={index}>{TOGGLE_COMMAND}</code>, part])];
 }
 
 interface SwitchRowProps {

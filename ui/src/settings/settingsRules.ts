@@ -1,4 +1,6 @@
-// The settings view's fixed choices and how it words the outcome of a shortcut change.
+// The settings view's fixed choices and how it words the outcome of a shortcut change and the way
+// the desktop takes the shortcut.
+import type { ShortcutStatus } from '../backend';
 
 export interface ShortcutPreset {
   label: string;
@@ -35,4 +37,47 @@ export function linkFailedStatus(error: unknown): Status {
 
 function failedStatus(error: unknown, general: string): Status {
   return { kind: 'error', text: typeof error === 'string' && error !== '' ? error : general };
+}
+
+/** The command a desktop's own key binding runs to show and hide the launcher. */
+export const TOGGLE_COMMAND = 'zoralt-call toggle_spotlight';
+
+export interface ShortcutWayLine {
+  /** A notice when the shortcut may not work from every window; plain information otherwise. */
+  kind: 'info' | 'notice';
+  text: string;
+}
+
+/**
+ * What the settings view says about how the shortcut reaches the launcher; nothing where the
+ * launcher takes the key itself and it works everywhere. Triggers are shown as the desktop wrote them.
+ */
+export function shortcutWayLine(status: ShortcutStatus): ShortcutWayLine | null {
+  const bindYourself = `bind a key in the desktop's own settings to run ${TOGGLE_COMMAND}.`;
+  switch (status.way) {
+    case 'grab':
+      return null;
+    case 'portal':
+      if (status.problem) return { kind: 'notice', text: `${status.problem}: ${bindYourself}` };
+      if (!status.trigger) return { kind: 'info', text: 'Waiting for the desktop to confirm the shortcut…' };
+      return { kind: 'info', text: `The desktop holds the shortcut for Zoralt: ${status.trigger}` };
+    case 'gnome_keybinding':
+      if (status.problem) return { kind: 'notice', text: `${status.problem}: ${bindYourself}` };
+      return {
+        kind: 'info',
+        text: `Set as GNOME's keyboard shortcut "Zoralt" (${status.trigger}), which runs ${TOGGLE_COMMAND}.`,
+      };
+    case 'grab_x11_only':
+      return {
+        kind: 'notice',
+        text:
+          `This desktop offers no global shortcut to programs: bind a key in its own settings to run ${TOGGLE_COMMAND}. ` +
+          'Until then the shortcut works only while a window of an X11 program has focus.',
+      };
+  }
+}
+
+/** Whether the desktop has yet to answer, so that the view should ask again. */
+export function awaitingDesktop(status: ShortcutStatus | null): boolean {
+  return status !== null && status.way === 'portal' && !status.trigger && !status.problem;
 }
