@@ -39,6 +39,7 @@ LauncherCopy::LauncherCopy(Folder folder) {
                                         fs::perms::others_read | fs::perms::others_exec);
     m_program = m_folder / "zoralt";
     fs::copy_file(launcher_executable(), m_program);
+    fs::copy_file(ZORALT_CALL_PATH, m_folder / "zoralt-call");
 }
 
 LauncherCopy::~LauncherCopy() {

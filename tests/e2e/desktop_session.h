@@ -27,8 +27,9 @@ using namespace std::chrono_literals;
 /// The build's zoralt (or ZORALT_EXECUTABLE) with `args`.
 std::vector<std::string> launcher_command(const std::vector<std::string>& args);
 
-/// A copy of the build's launcher standing in a folder of its own, for what depends on where the
-/// program stands (the autostart entry). Removed with its folder at the end.
+/// A copy of the build's launcher, with zoralt-call beside it, standing in a folder of its own, for
+/// what depends on where the programs stand (the autostart entry, GNOME's keybinding). Removed
+/// with its folder at the end.
 class LauncherCopy {
 public:
     enum class Folder {

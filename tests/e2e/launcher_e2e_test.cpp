@@ -129,6 +129,50 @@ TEST_F(LauncherTest, FromAFolderOthersCanWriteTheAutostartEntryIsLeftAlone) {
     EXPECT_EQ(read_text(entry), "[Desktop Entry]\nType=Application\nExec=/usr/bin/zoralt --autostart\n");
 }
 
+// On GNOME under Wayland without the portal's shortcuts, GNOME runs zoralt-call at each press of
+// the keybinding the launcher sets: only a companion that no other user can replace is bound.
+TEST_F(LauncherTest, GnomesKeybindingRunsOnlyACompanionOthersCannotReplace) {
+    namespace fs = std::filesystem;
+    const fs::path schemas = m_home.home() / "schemas";
+    fs::create_directories(schemas);
+    for (const char* file :
+         {"org.gnome.settings-daemon.plugins.media-keys.gschema.xml", "org.gnome.settings-daemon.enums.xml"})
+        fs::copy_file(fs::path("/usr/share/glib-2.0/schemas") / file, schemas / file);
+    ASSERT_EQ(run_program({"glib-compile-schemas", schemas.string()}).code, 0);
+    write_settings("Alt+Space", true);
+    const fs::path keyfile = m_home.config_home() / "glib-2.0" / "settings" / "keyfile";
+
+    for (const auto folder : {LauncherCopy::Folder::writable_by_everyone, LauncherCopy::Folder::private_to_the_user}) {
+        const LauncherCopy copy(folder);
+        auto env = launcher_env();
+        env.insert({{"WAYLAND_DISPLAY", "wayland-none"},
+                    {"XDG_CURRENT_DESKTOP", "GNOME"},
+                    {"GSETTINGS_SCHEMA_DIR", schemas.string()},
+                    {"GSETTINGS_BACKEND", "keyfile"}});
+        fs::remove(ready_file());
+        const auto errors = stderr_file(static_cast<int>(folder));
+        ChildProcess launcher({copy.program().string(), "--autostart"}, whole_tree(env, errors));
+        ASSERT_TRUE(eventually([&] { return fs::exists(ready_file()); }, 30s)) << read_text(errors);
+
+        // Quoted for the desktop's command-line parsing.
+        const std::string command =
+            "command=\"'" + (copy.program().parent_path() / "zoralt-call").string() + "' toggle_spotlight\"";
+        if (folder == LauncherCopy::Folder::writable_by_everyone) {
+            // The set-up is done before the page is ready: by now the refusal is told.
+            EXPECT_NE(
+                launcher_errors(errors).find("Zoralt leaves GNOME's keybindings alone: " +
+                                             copy.program().parent_path().string() + " can be written by other users"),
+                std::string::npos)
+                << launcher_errors(errors);
+            EXPECT_EQ(read_text(keyfile).find("Zoralt"), std::string::npos) << read_text(keyfile);
+        } else {
+            EXPECT_TRUE(eventually([&] { return read_text(keyfile).find(command) != std::string::npos; }))
+                << read_text(keyfile) << launcher_errors(errors);
+            EXPECT_NE(read_text(keyfile).find("binding='<Alt>space'"), std::string::npos) << read_text(keyfile);
+        }
+    }
+}
+
 // Also guards the readiness itself: the page's script loaded from zoralt:// and subscribed over
 // the bridge.
 TEST_F(LauncherTest, StartsShownCentredAndFocusedAndTheShortcutToggles) {
