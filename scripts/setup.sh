@@ -12,6 +12,9 @@ run_packages=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libutf8proc-dev libglib2.0-dev libx11-dev libxfixes-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # the native clipboard watch under Wayland: the client library, and the scanner that turns the
+  # data-control protocol descriptions into code at build time
+  libwayland-dev libwayland-bin
   libpng-dev libjpeg62-turbo-dev libwebp-dev
   # the page's icons are emoji, which a bare system has no font for
   fonts-noto-color-emoji
@@ -24,6 +27,9 @@ test_packages=(
   xclip x11-utils openbox webkit2gtk-driver fonts-dejavu-core dbus-daemon dbus-bin
   hyperfine fd-find python3
   qpdf poppler-utils
+  # a private headless Wayland session for the Wayland tests (sway with XWayland), and the
+  # clipboard tools its native programs copy and paste with
+  sway xwayland wl-clipboard
   # the sanitizer tree and fuzzing: clang with its libFuzzer and sanitizer runtimes, its linker,
   # and its format and lint tools
   clang libclang-rt-14-dev lld clang-format clang-tidy

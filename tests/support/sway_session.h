@@ -1,0 +1,91 @@
+// A private headless Wayland session (sway, with XWayland) for tests of native Wayland behaviour:
+// the clipboard, shortcuts and focus as a Wayland desktop has them.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/child_process.h"
+#include "support/result.h"
+#include "support/temp_home.h"
+
+namespace zoralt::testing {
+
+/// A headless sway of the test's own, with its runtime folder, config and log in a temporary
+/// folder. sway refuses to run as root, so a test run as root starts it as the user "nobody" in a
+/// folder that user owns; clients run as root still connect (root passes the socket's checks).
+/// Stopped and reaped on destruction, with the XWayland server it started.
+class SwaySession {
+public:
+    struct Options {
+        /// Lines added to the session's config (bindings, window rules, `exec` lines).
+        std::string extra_config;
+        std::chrono::milliseconds timeout{20'000};
+    };
+
+    /// Starts sway and waits until it has run its config: its Wayland socket, IPC socket and
+    /// X display are then all up. Fails when sway is not installed, exits, or is not up in time;
+    /// the message then carries its log.
+    static Result<std::unique_ptr<SwaySession>> start(Options options);
+    static Result<std::unique_ptr<SwaySession>> start() { return start(Options{}); }
+
+    /// Whether sway is on PATH.
+    static bool installed();
+
+    ~SwaySession();
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+
+    /// What a client of this session needs: WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK, and
+    /// DISPLAY for XWayland (which sway starts on the first X client). For ChildProcess::Options.
+    const std::map<std::string, std::string>& client_env() const { return m_client_env; }
+    std::string wayland_display() const { return m_client_env.at("WAYLAND_DISPLAY"); }
+    std::filesystem::path runtime_dir() const { return m_client_env.at("XDG_RUNTIME_DIR"); }
+    std::string x_display() const { return m_client_env.at("DISPLAY"); }
+
+    /// The session's own folder, where a test may put files for its clients.
+    const std::filesystem::path& folder() const { return m_dir.path(); }
+
+    /// Runs `swaymsg` with `arguments` against this session: its output, or nothing when it failed.
+    std::optional<std::string> swaymsg(const std::vector<std::string>& arguments) const;
+
+    /// The sway log so far, for failure messages.
+    std::string log() const;
+
+private:
+    SwaySession() = default;
+
+    TempDir m_dir;
+    std::map<std::string, std::string> m_client_env;
+    std::unique_ptr<ChildProcess> m_sway;
+};
+
+/// While it lives, this process's WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK and DISPLAY are the
+/// session's, for code under test that connects by the environment as a program does.
+class SessionEnvironment {
+public:
+    explicit SessionEnvironment(const SwaySession& session);
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_variables;
+};
+
+/// A fixture with one private sway per test. Skips the test when sway is not installed (fails
+/// instead when ZORALT_REQUIRE_X11=1, as in CI), fails it when sway does not start.
+class SwaySessionTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    const SwaySession& sway() const { return *m_sway; }
+
+private:
+    std::unique_ptr<SwaySession> m_sway;
+};
+
+}  // namespace zoralt::testing
