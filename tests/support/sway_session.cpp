@@ -60,10 +60,11 @@ Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
     // `exec` lines run once the compositor is up, with the environment its clients get: the
     // listing appears, whole, only when everything a client needs is there.
     const std::string listing = announced.string();
-    write_text_file(config, "xwayland enable\n"
-                            "output HEADLESS-1 resolution 1280x800\n" +
-                                options.extra_config + "\nexec env > " + listing + ".part && mv " + listing +
-                                ".part " + listing + "\n");
+    write_text_file(config,
+                    "xwayland enable\n"
+                    "output HEADLESS-1 resolution 1280x800\n" +
+                        options.extra_config + "\nexec env > " + listing + ".part && mv " + listing + ".part " +
+                        listing + "\n");
 
     std::vector<std::string> command;
     if (as_nobody)
