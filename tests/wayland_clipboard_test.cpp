@@ -63,8 +63,7 @@ protected:
         for (const auto& option : options) command += " " + option;
         const auto before = *m_clipboard->change_count();
         auto owner = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"sh", "-c", command + " < \"$0\"", file.string()},
-            ChildProcess::Options{.env = sway().client_env(), .capture_output = false, .stderr_file = {}});
+            std::vector<std::string>{"sh", "-c", command + " < \"$0\"", file.string()}, sway().client_options());
         EXPECT_TRUE(eventually([&] { return *m_clipboard->change_count() != before; })) << "the copy was not announced";
         return owner;
     }

@@ -58,13 +58,15 @@ Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 
     // `exec` lines run once the compositor is up, with the environment its clients get: the
-    // listing appears, whole, only when everything a client needs is there.
+    // listing appears, whole, only when everything a client needs is there. XWayland, run as
+    // nobody too, admits only its own user until told to admit us (which also starts it).
     const std::string listing = announced.string();
+    const std::string admit_us = as_nobody ? "xhost +si:localuser:root >/dev/null && " : "";
     write_text_file(config,
                     "xwayland enable\n"
                     "output HEADLESS-1 resolution 1280x800\n" +
-                        options.extra_config + "\nexec env > " + listing + ".part && mv " + listing + ".part " +
-                        listing + "\n");
+                        options.extra_config + "\nexec " + admit_us + "env > " + listing + ".part && mv " + listing +
+                        ".part " + listing + "\n");
 
     std::vector<std::string> command;
     if (as_nobody)

@@ -45,6 +45,10 @@ public:
     /// What a client of this session needs: WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK, and
     /// DISPLAY for XWayland (which sway starts on the first X client). For ChildProcess::Options.
     const std::map<std::string, std::string>& client_env() const { return m_client_env; }
+    /// How ChildProcess runs a program as a client of this session; its standard error in `log`.
+    ChildProcess::Options client_options(std::optional<std::filesystem::path> log = std::nullopt) const {
+        return {.env = m_client_env, .capture_output = false, .stderr_file = std::move(log)};
+    }
     std::string wayland_display() const { return m_client_env.at("WAYLAND_DISPLAY"); }
     std::filesystem::path runtime_dir() const { return m_client_env.at("XDG_RUNTIME_DIR"); }
     std::string x_display() const { return m_client_env.at("DISPLAY"); }
