@@ -140,6 +140,39 @@ start_xvfb() {
     export DISPLAY
 }
 
+# start_sway: a private headless sway (with XWayland) in $work/sway. sway refuses root, so as root
+# it runs as nobody, who owns that folder and its runtime folder, and its XWayland is told to
+# admit root. Exports WAYLAND_DISPLAY (the socket's full path, so that XDG_RUNTIME_DIR stays the
+# home's), DISPLAY and SWAYSOCK once its config has run.
+start_sway() {
+    local folder=$work/sway admit=""
+    mkdir -p "$folder/run"
+    chmod 700 "$folder" "$folder/run"
+    local as_nobody=()
+    if ((EUID == 0)); then
+        chown nobody:nogroup "$folder" "$folder/run"
+        # nobody passes through the work folder (without listing it) to its own.
+        chmod o+x "$work"
+        as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        admit="xhost +si:localuser:root >/dev/null && "
+    fi
+    cat >"$folder/config" <<EOF
+xwayland enable
+output HEADLESS-1 resolution 1280x800
+exec ${admit}env > $folder/env.part && mv $folder/env.part $folder/env
+EOF
+    chmod 644 "$folder/config"
+    HOME=$folder XDG_RUNTIME_DIR=$folder/run XDG_CONFIG_HOME=$folder/.config WAYLAND_DISPLAY= DISPLAY= \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${as_nobody[@]}" sway -c "$folder/config" >"$folder/log" 2>&1 &
+    keep_child $!
+    wait_file "$folder/env" 20 || { cat "$folder/log" >&2; fail "sway did not start"; }
+    WAYLAND_DISPLAY=$folder/run/$(sed -n 's/^WAYLAND_DISPLAY=//p' "$folder/env")
+    DISPLAY=$(sed -n 's/^DISPLAY=//p' "$folder/env")
+    SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$folder/env")
+    export WAYLAND_DISPLAY DISPLAY SWAYSOCK
+}
+
 # start_kept NAME PROGRAM ARGS...: PROGRAM under the keeper, which reaps the web view's helper
 # processes, in its own runtime folder (so that each launcher is a first instance), with its ready
 # file at $work/NAME/ready and its output in $work/NAME/output; sets $kept_keeper and $kept_pid.
