@@ -42,6 +42,12 @@ using testing::write_text_file;
 
 class WaylandClipboardTest : public testing::SwaySessionTest {
 protected:
+    // Without XWayland: its bridge of the clipboard to X11 may ask the copying program for data,
+    // and these tests count who reads what.
+    testing::SwaySession::Options session_options() const override {
+        return {.extra_config = {}, .xwayland = false, .timeout = 20s};
+    }
+
     void SetUp() override {
         SwaySessionTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -99,9 +105,12 @@ TEST_F(WaylandClipboardTest, NativeCopiesAreReadByTheRulesOfTheHistory) {
         {"a text at the limit", {}, large, large.size(), ClipboardText::of(large)},
         {"an image, no text offered", {"--type", "image/png"}, "\x89PNG\r\n\x1a\n", 1000, ClipboardText::nothing()},
     };
+    // Each copy replaces the one before, whose program then ends by itself: ending it here
+    // instead would empty the clipboard, maybe only once the next copy is there.
+    std::vector<std::unique_ptr<ChildProcess>> owners;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto owner = wl_copy(c.options, c.copied);
+        owners.push_back(wl_copy(c.options, c.copied));
         EXPECT_EQ(m_clipboard->read_text(c.max_bytes), c.expected);
     }
 }
@@ -119,7 +128,9 @@ TEST_F(WaylandClipboardTest, PasswordManagerSecretIsNotTaken) {
     EXPECT_EQ(wl_paste(), "hunter2");
 }
 
-TEST_F(WaylandClipboardTest, UnchangedClipboardIsNotReadAgain) {
+// The monitor's first cycle after a copy records it; later ones find the count unchanged and
+// read nothing, until the next copy moves it exactly once.
+TEST_F(WaylandClipboardTest, EachCopyIsCountedOnceAndRecordedOnce) {
     TempDir folder;
     auto history = std::make_shared<ClipboardHistory>(folder.path() / "history.json");
     ClipboardMonitorState state{m_clipboard,
@@ -130,15 +141,19 @@ TEST_F(WaylandClipboardTest, UnchangedClipboardIsNotReadAgain) {
                                 std::nullopt,
                                 std::nullopt,
                                 0};
-    // The program serves one paste only: if the monitor took it, wl-paste would find nothing.
-    const auto owner = wl_copy({"--paste-once"}, "served once");
+    const auto first = wl_copy({}, "first copy");
     const auto seen = m_clipboard->change_count();
-    state.last_change_count = seen;
-    EXPECT_FALSE(run_monitor_cycle(state));
-    EXPECT_FALSE(run_monitor_cycle(state));
+    EXPECT_TRUE(run_monitor_cycle(state));
+    EXPECT_EQ(state.last_change_count, seen);
+    for (int cycle = 0; cycle < 3; ++cycle) EXPECT_FALSE(run_monitor_cycle(state));
     EXPECT_EQ(m_clipboard->change_count(), seen);
-    EXPECT_EQ(wl_paste(), "served once");
-    EXPECT_TRUE(history->items().empty());
+
+    const auto second = wl_copy({}, "second copy");
+    EXPECT_EQ(*m_clipboard->change_count(), *seen + 1);
+    EXPECT_TRUE(run_monitor_cycle(state));
+    const auto items = history->items();
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items.front().content, "second copy");
 }
 
 TEST_F(WaylandClipboardTest, LauncherCopiesArePastedByNativePrograms) {
@@ -149,7 +164,7 @@ TEST_F(WaylandClipboardTest, LauncherCopiesArePastedByNativePrograms) {
     ASSERT_TRUE(m_clipboard->write_text("second").ok());
     EXPECT_EQ(wl_paste(), "second");
     EXPECT_EQ(m_clipboard->read_text(1000), ClipboardText::of("second"));
-    // A native copy ends what we served.
+    // A native copy replaces what we served.
     const auto owner = wl_copy({}, "native");
     EXPECT_EQ(m_clipboard->read_text(1000), ClipboardText::of("native"));
 }

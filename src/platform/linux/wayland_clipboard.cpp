@@ -208,9 +208,13 @@ void WaylandClipboard::on_offer(void* self, wl_proxy* offer, const char* mime_ty
     auto& clipboard = *static_cast<WaylandClipboard*>(self);
     std::lock_guard guard(clipboard.m_lock);
     const auto found = clipboard.m_new_offers.find(offer);
-    // An owner's list is bounded like the X11 target lists, however long it makes it.
-    if (found != clipboard.m_new_offers.end() && found->second.size() < kMaxUnknownClipboardTypes * 4)
-        found->second.emplace_back(mime_type);
+    if (found == clipboard.m_new_offers.end()) return;
+    // An absurd list of types costs no more than an ordinary one; the types that decide whether
+    // there is a text to take, or a secret, are kept wherever they come in it.
+    const std::string_view type = mime_type;
+    if (found->second.size() < kMaxUnknownClipboardTypes || type == kPasswordManagerHint ||
+        std::find(std::begin(kTextTypes), std::end(kTextTypes), type) != std::end(kTextTypes))
+        found->second.emplace_back(type);
 }
 
 void WaylandClipboard::on_selection(void* self, wl_proxy*, wl_proxy* offer) {
@@ -297,9 +301,10 @@ void WaylandClipboard::run() {
     for (;;) {
         while (wl_display_prepare_read(m_display) != 0) wl_display_dispatch_pending(m_display);
         // What the callers queued goes out here too, when their own flush found the socket full.
-        wl_display_flush(m_display);
+        const bool held_back = wl_display_flush(m_display) < 0 && errno == EAGAIN;
         continue_transfers();
-        std::vector<pollfd> fds = {{connection, POLLIN, 0}, {m_wake_pipe[0], POLLIN, 0}};
+        std::vector<pollfd> fds = {{connection, static_cast<short>(held_back ? POLLIN | POLLOUT : POLLIN), 0},
+                                   {m_wake_pipe[0], POLLIN, 0}};
         for (const auto& transfer : m_transfers) fds.push_back({transfer->fd, POLLOUT, 0});
         // While data goes out, a reader that stopped taking it is noticed within a second.
         ::poll(fds.data(), fds.size(), m_transfers.empty() ? -1 : 1000);
@@ -362,6 +367,14 @@ void WaylandClipboard::continue_transfers() {
     });
 }
 
+bool WaylandClipboard::flush() {
+    if (wl_display_flush(m_display) >= 0) return true;
+    // What a full socket held back goes out from the thread once the compositor takes it.
+    if (errno != EAGAIN) return false;
+    wake();
+    return true;
+}
+
 void WaylandClipboard::wake() {
     const char byte = 1;
     (void)!::write(m_wake_pipe[1], &byte, 1);
@@ -394,7 +407,7 @@ std::optional<std::string> WaylandClipboard::receive(const std::string& mime_typ
         request(m_offer, kOfferReceive, mime_type.c_str(), fds[1]);
     }
     ::close(fds[1]);
-    wl_display_flush(m_display);
+    flush();
 
     std::string data;
     bool answered = false;
@@ -513,9 +526,7 @@ Status WaylandClipboard::write_text_offering(const std::string& text, std::span<
         m_source = source;
         m_text = std::make_shared<const std::string>(text);
     }
-    if (wl_display_flush(m_display) < 0 && errno != EAGAIN) return fail(kClipboardOccupied);
-    // The thread flushes whatever a full socket held back.
-    wake();
+    if (!flush()) return fail(kClipboardOccupied);
     return ok_status();
 }
 

@@ -93,6 +93,8 @@ private:
     // Nothing (and `why` untouched) when the clipboard changed since `change` was seen.
     std::optional<std::string> receive(const std::string& mime_type, std::uint64_t change, Deadline deadline,
                                        std::size_t limit, Refusal& why);
+    // Sends what was queued; false when the connection is gone.
+    bool flush();
     void wake();
 
     const DataControlProtocol* m_protocol = nullptr;
