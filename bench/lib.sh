@@ -247,6 +247,32 @@ cpu_ticks() {
     echo "$total"
 }
 
+# copy_latency LABEL HISTORY_FILE COPIES [COPIER...]: copies made by another program (xclip, or
+# COPIER) timed to their entry in the launcher's history file (bench/host/copy_to_history.py),
+# printed as one line under LABEL.
+copy_latency() {
+    local label=$1 history=$2 copies=$3
+    shift 3
+    python3 "$repo/bench/host/copy_to_history.py" "$history" "$copies" "$@" | python3 -c '
+import json, sys
+r = json.load(sys.stdin)
+print("%s (ms, goal p95 <= 400): median %.1f  p95 %.1f  max %.1f  (n=%d, missed %d)" % (
+    sys.argv[1], r["median_ms"], r["p95_ms"], r["max_ms"], r["copies"], r["missed"]))' "$label"
+}
+
+# idle_cpu LABEL SECONDS: the CPU of $kept_pid and its descendants over SECONDS, printed as one
+# line under LABEL.
+idle_cpu() {
+    local label=$1 seconds=$2 before after hz
+    local -a processes
+    mapfile -t processes < <(process_tree "$kept_pid")
+    before=$(cpu_ticks "${processes[@]}")
+    sleep "$seconds"
+    after=$(cpu_ticks "${processes[@]}")
+    hz=$(getconf CLK_TCK)
+    python3 -c "print('%s (%% of a core, goal <= 0.1): %.3f %%  (%d ticks of 1/%d s over %d s, %d processes)' % ('$label', ($after - $before) * 100.0 / $hz / $seconds, $after - $before, $hz, $seconds, ${#processes[@]}))"
+}
+
 # The table of results: `row LABEL TEXT` files a line under the current $section, `rows` files
 # "label|text" lines from stdin, and print_results prints them by section, not in the order of
 # measuring. $row_width is the width of the labels.

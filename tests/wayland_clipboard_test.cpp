@@ -16,21 +16,13 @@
 #include "services/image_codecs.h"
 #include "services/image_service.h"
 #include "support/child_process.h"
+#include "support/clipboard_text_printer.h"
 #include "support/eventually.h"
 #include "support/sway_session.h"
 #include "support/temp_home.h"
 #include "support/test_images.h"
 
 namespace zoralt {
-
-void PrintTo(const ClipboardText& read, std::ostream* out) {
-    switch (read.outcome) {
-        case ClipboardText::Outcome::text: *out << "text \"" << read.text.substr(0, 200) << "\""; break;
-        case ClipboardText::Outcome::nothing: *out << "nothing"; break;
-        case ClipboardText::Outcome::failed: *out << "a failed read"; break;
-    }
-}
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,8 +1,16 @@
 #include "platform/linux/clipboard_transfer.h"
 
+#include <algorithm>
+
 #include "support/unicode.h"
 
 namespace zoralt {
+
+int answer_wait_ms(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds allowance) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, allowance.count()));
+}
 
 std::string latin1_to_utf8(std::string_view bytes) {
     std::string out;

@@ -38,6 +38,9 @@ inline constexpr const char* kClipboardImageTypes[] = {"image/png",   "image/web
 /// that an absurd list of a million costs no more than an ordinary one.
 inline constexpr std::size_t kMaxUnknownClipboardTypes = 128;
 
+/// The wait for the owner's next step, in ms: its allowance, cut short by the read's deadline.
+int answer_wait_ms(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds allowance);
+
 /// Latin-1 bytes (the STRING form) as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
 

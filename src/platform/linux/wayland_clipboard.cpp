@@ -115,12 +115,6 @@ bool contains(const std::vector<std::string>& types, std::string_view type) {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-// The wait for the owner's next step: its allowance, cut short by the read's deadline.
-int answer_wait_ms(Clock::time_point deadline, std::chrono::milliseconds allowance) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, allowance.count()));
-}
-
 }  // namespace
 
 struct WaylandClipboard::Transfer {

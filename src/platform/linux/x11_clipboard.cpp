@@ -61,12 +61,6 @@ std::size_t chunk_bytes(Display* display) {
     return std::min<std::size_t>(kIncrChunkBytes, static_cast<std::size_t>(units) * 4 - 1024);
 }
 
-// The wait for the owner's next step: its allowance, cut short by the read's deadline.
-int answer_wait_ms(Clock::time_point deadline, std::chrono::milliseconds allowance) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, allowance.count()));
-}
-
 std::vector<Atom> atoms_of(const std::string& data) {
     std::vector<Atom> atoms(data.size() / sizeof(long));
     for (std::size_t i = 0; i < atoms.size(); ++i) {
