@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,16 @@ TEST_F(WaylandClipboardTest, DesktopChoosesTheWaylandClipboardWhereTheCompositor
     testing::SessionEnvironment session(sway());
     const auto chosen = open_desktop_clipboard(decode_clipboard_image);
     EXPECT_NE(std::dynamic_pointer_cast<WaylandClipboard>(chosen), nullptr);
+}
+
+// A compositor that goes away leaves a clipboard that says so: copies fail, and the monitor's wait
+// ends rather than sleeping on a connection that will never speak again.
+TEST_F(WaylandClipboardTest, CompositorGoneFailsCopiesAndEndsWaits) {
+    const auto seen = *m_clipboard->change_count();
+    stop_session();
+    EXPECT_TRUE(eventually([&] { return !m_clipboard->write_text("after").ok(); }));
+    auto waited = std::async(std::launch::async, [&] { m_clipboard->wait_for_change(seen, 60s); });
+    EXPECT_EQ(waited.wait_for(10s), std::future_status::ready);
 }
 
 TEST(WaylandClipboardWithoutCompositor, OpensNothing) {

@@ -91,6 +91,8 @@ protected:
     virtual SwaySession::Options session_options() const { return {}; }
 
     const SwaySession& sway() const { return *m_sway; }
+    /// Ends the session before the test does, for tests of a compositor going away.
+    void stop_session() { m_sway.reset(); }
 
 private:
     std::unique_ptr<SwaySession> m_sway;

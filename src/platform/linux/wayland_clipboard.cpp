@@ -302,12 +302,13 @@ void WaylandClipboard::run() {
         for (const auto& transfer : m_transfers) fds.push_back({transfer->fd, POLLOUT, 0});
         // While data goes out, a reader that stopped taking it is noticed within a second.
         ::poll(fds.data(), fds.size(), m_transfers.empty() ? -1 : 1000);
-        if ((fds[0].revents & POLLIN) != 0 ? wl_display_read_events(m_display) < 0
-                                           : (wl_display_cancel_read(m_display), false)) {
-            connection_lost();
-            return;
-        }
-        if (wl_display_dispatch_pending(m_display) < 0) {
+        // A compositor that hangs up is heard of here too: the read then fails.
+        bool working = true;
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            working = wl_display_read_events(m_display) >= 0;
+        else
+            wl_display_cancel_read(m_display);
+        if (!working || wl_display_dispatch_pending(m_display) < 0) {
             connection_lost();
             return;
         }
