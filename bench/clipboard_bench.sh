@@ -21,22 +21,12 @@ wait_file "$work/launcher/ready" 30 || { cat "$work/launcher/output" >&2; fail "
 sleep 3
 
 echo "Zoralt clipboard monitor, $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(load_average), $(nproc) cores"
-result=$(python3 "$repo/bench/host/copy_to_history.py" "$history" "$copies")
-python3 -c '
-import json, sys
-r = json.loads(sys.argv[1])
-print("1. copy -> entry in the history file (ms, goal p95 <= 400): median %.1f  p95 %.1f  max %.1f  (n=%d, missed %d)" % (
-    r["median_ms"], r["p95_ms"], r["max_ms"], r["copies"], r["missed"]))' "$result"
+copy_latency "1. copy -> entry in the history file" "$history" "$copies"
 python3 -c 'import sys; sys.stdout.write("x" * (10 << 20))' >"$work/large.txt"
 xclip -quiet -selection clipboard -i "$work/large.txt" >/dev/null 2>&1 &
 keep_child $!
 # The first read of the new text happens within a cycle; let it pass before measuring.
 sleep 3
-mapfile -t processes < <(process_tree "$kept_pid")
-before=$(cpu_ticks "${processes[@]}")
-sleep "$idle_seconds"
-after=$(cpu_ticks "${processes[@]}")
-hz=$(getconf CLK_TCK)
-python3 -c "print('2. hidden idle, 10 MB text held (%% of a core, goal <= 0.1): %.3f %%  (%d ticks of 1/%d s over %d s, %d processes)' % (($after - $before) * 100.0 / $hz / $idle_seconds, $after - $before, $hz, $idle_seconds, ${#processes[@]}))"
+idle_cpu "2. hidden idle, 10 MB text held" "$idle_seconds"
 grep -q '"char_count": 10485760' "$history" && echo "   the 10 MB text was recorded once" || echo "   the 10 MB text is not in the history"
 

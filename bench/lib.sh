@@ -140,6 +140,41 @@ start_xvfb() {
     export DISPLAY
 }
 
+# start_sway [CONFIG_LINES]: a private headless sway (with XWayland) in $work/sway, with the lines
+# added to its config. sway refuses root, so as root it runs as nobody, who owns that folder and
+# its runtime folder, and its XWayland is told to admit root. Exports WAYLAND_DISPLAY (the
+# socket's full path, so that XDG_RUNTIME_DIR stays the home's), DISPLAY and SWAYSOCK once its
+# config has run; sets $sway_user, the command prefix that runs a program as sway's user.
+start_sway() {
+    local folder=$work/sway admit=""
+    mkdir -p "$folder/run"
+    chmod 700 "$folder" "$folder/run"
+    sway_user=()
+    if ((EUID == 0)); then
+        sway_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        chown nobody:nogroup "$folder" "$folder/run"
+        # nobody passes through the work folder (without listing it) to its own.
+        chmod o+x "$work"
+        admit="xhost +si:localuser:root >/dev/null && "
+    fi
+    cat >"$folder/config" <<EOF
+xwayland enable
+output HEADLESS-1 resolution 1280x800
+${1:-}
+exec ${admit}env > $folder/env.part && mv $folder/env.part $folder/env
+EOF
+    chmod 644 "$folder/config"
+    HOME=$folder XDG_RUNTIME_DIR=$folder/run XDG_CONFIG_HOME=$folder/.config WAYLAND_DISPLAY= DISPLAY= \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${sway_user[@]}" sway -c "$folder/config" >"$folder/log" 2>&1 &
+    keep_child $!
+    wait_file "$folder/env" 20 || { cat "$folder/log" >&2; fail "sway did not start"; }
+    WAYLAND_DISPLAY=$folder/run/$(sed -n 's/^WAYLAND_DISPLAY=//p' "$folder/env")
+    DISPLAY=$(sed -n 's/^DISPLAY=//p' "$folder/env")
+    SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$folder/env")
+    export WAYLAND_DISPLAY DISPLAY SWAYSOCK
+}
+
 # start_kept NAME PROGRAM ARGS...: PROGRAM under the keeper, which reaps the web view's helper
 # processes, in its own runtime folder (so that each launcher is a first instance), with its ready
 # file at $work/NAME/ready and its output in $work/NAME/output; sets $kept_keeper and $kept_pid.
@@ -212,6 +247,32 @@ cpu_ticks() {
         total=$((total + ${12} + ${13})) # utime, stime (fields 14 and 15 of the whole line)
     done
     echo "$total"
+}
+
+# copy_latency LABEL HISTORY_FILE COPIES [COPIER...]: copies made by another program (xclip, or
+# COPIER) timed to their entry in the launcher's history file (bench/host/copy_to_history.py),
+# printed as one line under LABEL.
+copy_latency() {
+    local label=$1 history=$2 copies=$3
+    shift 3
+    python3 "$repo/bench/host/copy_to_history.py" "$history" "$copies" "$@" | python3 -c '
+import json, sys
+r = json.load(sys.stdin)
+print("%s (ms, goal p95 <= 400): median %.1f  p95 %.1f  max %.1f  (n=%d, missed %d)" % (
+    sys.argv[1], r["median_ms"], r["p95_ms"], r["max_ms"], r["copies"], r["missed"]))' "$label"
+}
+
+# idle_cpu LABEL SECONDS: the CPU of $kept_pid and its descendants over SECONDS, printed as one
+# line under LABEL.
+idle_cpu() {
+    local label=$1 seconds=$2 before after hz
+    local -a processes
+    mapfile -t processes < <(process_tree "$kept_pid")
+    before=$(cpu_ticks "${processes[@]}")
+    sleep "$seconds"
+    after=$(cpu_ticks "${processes[@]}")
+    hz=$(getconf CLK_TCK)
+    python3 -c "print('%s (%% of a core, goal <= 0.1): %.3f %%  (%d ticks of 1/%d s over %d s, %d processes)' % ('$label', ($after - $before) * 100.0 / $hz / $seconds, $after - $before, $hz, $seconds, ${#processes[@]}))"
 }
 
 # The table of results: `row LABEL TEXT` files a line under the current $section, `rows` files

@@ -30,6 +30,8 @@ test_packages=(
   # a private headless Wayland session for the Wayland tests (sway with XWayland), and the
   # clipboard tools its native programs copy and paste with
   sway xwayland wl-clipboard
+  # xhost: the session's XWayland, run as another user, is told to admit the tests' root
+  x11-xserver-utils
   # the sanitizer tree and fuzzing: clang with its libFuzzer and sanitizer runtimes, its linker,
   # and its format and lint tools
   clang libclang-rt-14-dev lld clang-format clang-tidy

@@ -22,22 +22,13 @@
 
 #include "services/clipboard_service.h"
 #include "services/image_service.h"
+#include "support/clipboard_text_printer.h"
 #include "support/temp_home.h"
 #include "support/xvfb.h"
 
 extern char** environ;
 
 namespace zoralt {
-
-// For the failure messages of comparisons.
-void PrintTo(const ClipboardText& read, std::ostream* out) {
-    switch (read.outcome) {
-        case ClipboardText::Outcome::text: *out << "text \"" << read.text.substr(0, 200) << "\""; break;
-        case ClipboardText::Outcome::nothing: *out << "nothing"; break;
-        case ClipboardText::Outcome::failed: *out << "a failed read"; break;
-    }
-}
-
 namespace {
 
 using namespace std::chrono_literals;

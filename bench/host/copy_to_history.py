@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """From a copy in another program to the entry in the launcher's history file.
 
-usage: copy_to_history.py HISTORY_FILE COPIES
+usage: copy_to_history.py HISTORY_FILE COPIES [COPIER...]
 
-DISPLAY must name the X server the launcher watches. Each round starts `xclip` with a new text
-(the copy) and polls the history file every 2 ms until the text is in it. The previous xclip is
-ended once the next one owns the clipboard. Prints one JSON object with the latencies in ms.
+The copier is a program that holds the text it reads on its standard input on the clipboard until
+it is ended: `xclip` by default (DISPLAY must name the X server the launcher watches), or for
+example `wl-copy --foreground` (WAYLAND_DISPLAY naming the compositor). Each round starts it with
+a new text (the copy) and polls the history file every 2 ms until the text is in it. The previous
+copier is ended once the next one owns the clipboard. Prints one JSON object with the latencies in ms.
 """
 import json
 import os
@@ -17,13 +19,13 @@ import uuid
 
 def main():
     history, copies = sys.argv[1], int(sys.argv[2])
+    copier = sys.argv[3:] or ["xclip", "-quiet", "-selection", "clipboard", "-i"]
     latencies, owners, missed = [], [], 0
     for round_ in range(copies):
         text = f"zoralt bench copy {round_} {uuid.uuid4()}"
         needle = json.dumps(text)
         start = time.monotonic()
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner = subprocess.Popen(copier, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         owner.stdin.write(text.encode())
         owner.stdin.close()
         owners.append(owner)

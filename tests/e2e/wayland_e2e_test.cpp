@@ -157,6 +157,26 @@ TEST_F(WaylandSessionTest, ANativeWindowTakingTheFocusHidesThePanel) {
     EXPECT_TRUE(eventually([&] { return panel_hidden(); }));
 }
 
+// The compositor keeps XWayland programs from the clipboard while a native window has the focus;
+// the launcher watches it natively.
+TEST_F(WaylandSessionTest, ANativeCopyIsRecordedWhileANativeWindowHasTheFocus) {
+    start_launcher(/*hidden=*/true);
+    open_native_window("native");
+
+    ChildProcess copier({"wl-copy", "--foreground", "copied in a native program"},
+                        ChildProcess::Options{.env = sway().client_env()});
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto answer = run_program(
+                as_the_sessions_user({(m_programs / "zoralt-call").string(), "get_clipboard_history"}), user_env());
+            if (answer.code != 0) return false;
+            const auto history = Json::parse(answer.out);
+            return !history.empty() && history.front().value("content", "") == "copied in a native program";
+        },
+        15s))
+        << launcher_log();
+}
+
 class KeptPanelTest : public WaylandSessionTest {
 protected:
     bool hide_on_blur() const override { return false; }

@@ -58,12 +58,13 @@ Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 
     // `exec` lines run once the compositor is up, with the environment its clients get: the
-    // listing appears, whole, only when everything a client needs is there.
+    // listing appears, whole, only when everything a client needs is there. XWayland, run as
+    // nobody too, admits only its own user until told to admit us (which also starts it).
     const std::string listing = announced.string();
-    write_text_file(config, "xwayland enable\n"
-                            "output HEADLESS-1 resolution 1280x800\n" +
-                                options.extra_config + "\nexec env > " + listing + ".part && mv " + listing +
-                                ".part " + listing + "\n");
+    const std::string admit_us = as_nobody && options.xwayland ? "xhost +si:localuser:root >/dev/null && " : "";
+    write_text_file(config, std::string(options.xwayland ? "xwayland enable\n" : "xwayland disable\n") +
+                                "output HEADLESS-1 resolution 1280x800\n" + options.extra_config + "\nexec " +
+                                admit_us + "env > " + listing + ".part && mv " + listing + ".part " + listing + "\n");
 
     std::vector<std::string> command;
     if (as_nobody)
@@ -125,7 +126,7 @@ void SwaySessionTest::SetUp() {
                       "(scripts/setup.sh --test installs it)";
         GTEST_SKIP() << "sway is not installed (Debian package sway): Wayland test skipped";
     }
-    auto started = SwaySession::start();
+    auto started = SwaySession::start(session_options());
     ASSERT_TRUE(started.ok()) << started.error();
     m_sway = std::move(started).value();
 }

@@ -26,6 +26,8 @@ public:
     struct Options {
         /// Lines added to the session's config (bindings, window rules, `exec` lines).
         std::string extra_config;
+        /// Whether the session has an XWayland server for X11 programs.
+        bool xwayland = true;
         std::chrono::milliseconds timeout{20'000};
     };
 
@@ -43,8 +45,12 @@ public:
     SwaySession& operator=(const SwaySession&) = delete;
 
     /// What a client of this session needs: WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK, and
-    /// DISPLAY for XWayland (which sway starts on the first X client). For ChildProcess::Options.
+    /// DISPLAY for XWayland (empty without it).
     const std::map<std::string, std::string>& client_env() const { return m_client_env; }
+    /// How ChildProcess runs a program as a client of this session; its standard error in `log`.
+    ChildProcess::Options client_options(std::optional<std::filesystem::path> log = std::nullopt) const {
+        return {.env = m_client_env, .capture_output = false, .stderr_file = std::move(log)};
+    }
     std::string wayland_display() const { return m_client_env.at("WAYLAND_DISPLAY"); }
     std::filesystem::path runtime_dir() const { return m_client_env.at("XDG_RUNTIME_DIR"); }
     std::string x_display() const { return m_client_env.at("DISPLAY"); }
@@ -81,8 +87,12 @@ private:
 class SwaySessionTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    /// The session a fixture asks for; the default one unless overridden.
+    virtual SwaySession::Options session_options() const { return {}; }
 
     const SwaySession& sway() const { return *m_sway; }
+    /// Ends the session before the test does, for tests of a compositor going away.
+    void stop_session() { m_sway.reset(); }
 
 private:
     std::unique_ptr<SwaySession> m_sway;

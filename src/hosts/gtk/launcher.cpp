@@ -18,9 +18,9 @@
 #include "hosts/linux/single_instance.h"
 #include "model/package_info.h"
 #include "platform/file_system.h"
+#include "platform/linux/desktop_clipboard.h"
 #include "platform/linux/gio_catalogue_watch.h"
 #include "platform/linux/linux_platform.h"
-#include "platform/linux/x11_clipboard.h"
 #include "platform/linux/xdg_user_folders.h"
 
 namespace zoralt {
@@ -157,8 +157,9 @@ int run_launcher(int argc, char** argv) {
                               std::string_view args_text) { return backend.dispatcher().handle(command, args_text); },
     });
 
-    // The set-up hook; the clipboard monitor reads on connections of its own to the X server.
-    backend.run_set_up_hook(X11Clipboard::open(nullptr, decode_clipboard_image), options.start_hidden, std::cerr);
+    // The set-up hook; the clipboard monitor reads on connections of its own: to the compositor
+    // under a Wayland session that lets it watch the clipboard, else to the X server.
+    backend.run_set_up_hook(open_desktop_clipboard(decode_clipboard_image), options.start_hidden, std::cerr);
     // Hide on blur.
     window.on_focus_lost([&backend, trace = options.trace_file] {
         backend.spotlight().on_focus_lost();

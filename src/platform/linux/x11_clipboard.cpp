@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/linux/clipboard_transfer.h"
 #include "support/unicode.h"
 
 namespace zoralt {
@@ -22,13 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Image files and target lists above this are not taken from another program: 64 MiB holds even
-// an uncompressed 4K screenshot. Texts have the limit their reader asks for.
-constexpr std::size_t kMaxDataBytes = 64U << 20;
 // Our answers above this size go through INCR, in chunks of this size.
 constexpr std::size_t kIncrChunkBytes = 1U << 20;
-// A requestor that stops taking INCR chunks for this long is given up.
-constexpr auto kTransferIdleLimit = std::chrono::seconds(5);
 
 // Xlib reports protocol errors through one process-wide handler whose default ends the process.
 // A requestor that vanishes while we answer it causes BadWindow on our connections; those errors
@@ -57,67 +53,12 @@ void release_display(Display* display) {
     g_our_displays.erase(std::remove(g_our_displays.begin(), g_our_displays.end(), display), g_our_displays.end());
 }
 
-std::string latin1_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const unsigned char byte : bytes) {
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Characters outside Latin-1 become '?', as STRING cannot carry them.
-std::string utf8_to_latin1(std::string_view text) {
-    const std::string valid = sanitize_utf8(text);
-    std::string out;
-    out.reserve(valid.size());
-    for (std::size_t i = 0; i < valid.size();) {
-        const auto lead = static_cast<unsigned char>(valid[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (length == 1) {
-            out += static_cast<char>(lead);
-        } else if (length == 2 && lead <= 0xC3) {
-            out += static_cast<char>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(valid[i + 1]) & 0x3F));
-        } else {
-            out += '?';
-        }
-        i += length;
-    }
-    return out;
-}
-
 // The most one property write may carry: our chunk size, or less when the server's request limit
 // is smaller (its units are 4 bytes; the margin leaves room for the request's header).
 std::size_t chunk_bytes(Display* display) {
     const long extended = XExtendedMaxRequestSize(display);
     const long units = extended > 0 ? extended : XMaxRequestSize(display);
     return std::min<std::size_t>(kIncrChunkBytes, static_cast<std::size_t>(units) * 4 - 1024);
-}
-
-std::string cut_at_nul(std::string text) {
-    const auto nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    return text;
-}
-
-// Owners offer a few dozen targets. Of those we do not know, only this many are looked up by
-// name (a request each), so that an absurd list of a million costs no more than an ordinary one.
-constexpr std::size_t kMaxUnknownTargets = 128;
-
-// The image targets we can decode, most preferred first: PNG is lossless, small and what most
-// programs offer; the BMP names are the ones GTK and Qt use.
-constexpr const char* kImageTargetNames[] = {"image/png",   "image/webp",     "image/jpeg",    "image/bmp",
-                                             "image/x-bmp", "image/x-MS-bmp", "image/x-ms-bmp"};
-
-// The wait for the owner's next step: its allowance, cut short by the read's deadline.
-int answer_wait_ms(Clock::time_point deadline, std::chrono::milliseconds allowance) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, allowance.count()));
 }
 
 std::vector<Atom> atoms_of(const std::string& data) {
@@ -142,7 +83,7 @@ struct X11Clipboard::Transfer {
 };
 
 std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name, ClipboardImageDecoder decode_image,
-                                                 X11ReadPatience patience) {
+                                                 ClipboardReadPatience patience) {
     Display* reader = XOpenDisplay(display_name);
     if (!reader) return nullptr;
     Display* writer = XOpenDisplay(display_name);
@@ -164,7 +105,7 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name, Clipb
                            "TEXT",
                            "text/plain;charset=utf-8",
                            "INCR",
-                           "x-kde-passwordManagerHint",
+                           kPasswordManagerHint,
                            "ZORALT_CLIPBOARD_0",
                            "ZORALT_CLIPBOARD_1",
                            "ZORALT_CLIPBOARD_2",
@@ -180,9 +121,9 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(const char* display_name, Clipb
     a.incr = atoms[5];
     a.password_hint = atoms[6];
     for (std::size_t i = 0; i < std::size(a.properties); ++i) a.properties[i] = atoms[7 + i];
-    Atom image_atoms[std::size(kImageTargetNames)] = {};
-    XInternAtoms(reader, const_cast<char**>(kImageTargetNames), static_cast<int>(std::size(kImageTargetNames)), False,
-                 image_atoms);
+    Atom image_atoms[std::size(kClipboardImageTypes)] = {};
+    XInternAtoms(reader, const_cast<char**>(kClipboardImageTypes), static_cast<int>(std::size(kClipboardImageTypes)),
+                 False, image_atoms);
     a.images.assign(std::begin(image_atoms), std::end(image_atoms));
 
     // Small unmapped windows: the reader's receives converted text, the writer's owns CLIPBOARD.
@@ -413,7 +354,7 @@ ClipboardText X11Clipboard::read_text(std::size_t max_bytes) {
     // monitor bounds how often it asks. Within this read, a hung owner is asked nothing more.
     const Deadline deadline = Clock::now() + m_patience.read;
     Refusal why = Refusal::none;
-    const auto targets = convert(m_atoms.targets, deadline, kMaxDataBytes, why);
+    const auto targets = convert(m_atoms.targets, deadline, kMaxClipboardDataBytes, why);
     if (why == Refusal::timed_out) return ClipboardText::failure();
     // Password managers mark a secret by offering their hint target, whatever its value says;
     // an owner whose list cannot be read might be marking one, so its text is not taken either.
@@ -454,7 +395,7 @@ std::vector<unsigned long> X11Clipboard::image_targets(const std::optional<Prope
     // Then whatever else the owner calls an image, in its own order; the data's signature decides.
     std::vector<Atom> others;
     for (const auto atom : offered) {
-        if (others.size() == kMaxUnknownTargets) break;
+        if (others.size() == kMaxUnknownClipboardTypes) break;
         if (atom != None && std::find(m_atoms.images.begin(), m_atoms.images.end(), atom) == m_atoms.images.end())
             others.push_back(atom);
     }
@@ -480,7 +421,7 @@ Result<ClipboardImage> X11Clipboard::read_image() {
         // first answer it gives clears the mark.
         if (owner_known_hung()) return fail(kClipboardOccupied);
         Refusal why = Refusal::none;
-        const auto targets = convert(m_atoms.targets, deadline, kMaxDataBytes, why);
+        const auto targets = convert(m_atoms.targets, deadline, kMaxClipboardDataBytes, why);
         if (why == Refusal::timed_out) return fail(kClipboardOccupied);
         candidates = image_targets(targets);
     }
@@ -490,7 +431,7 @@ Result<ClipboardImage> X11Clipboard::read_image() {
         Refusal why = Refusal::none;
         {
             std::lock_guard guard(m_reader_lock);
-            value = convert(target, deadline, kMaxDataBytes, why);
+            value = convert(target, deadline, kMaxClipboardDataBytes, why);
         }
         // A hung owner is asked nothing more in this read.
         if (why == Refusal::timed_out) return fail(kClipboardOccupied);
@@ -639,7 +580,7 @@ void X11Clipboard::continue_transfer(unsigned long window, unsigned long propert
 void X11Clipboard::drop_stale_transfers() {
     const auto now = Clock::now();
     std::erase_if(m_transfers,
-                  [&](const auto& transfer) { return now - transfer->last_activity > kTransferIdleLimit; });
+                  [&](const auto& transfer) { return now - transfer->last_activity > kClipboardTransferIdleLimit; });
 }
 
 }  // namespace zoralt

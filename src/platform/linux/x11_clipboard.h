@@ -14,20 +14,12 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/linux/clipboard_transfer.h"
 
 struct _XDisplay;
 union _XEvent;
 
 namespace zoralt {
-
-/// How long a clipboard read waits on another program. `answer`: for one conversion, or the next
-/// INCR chunk. `read`: in all, however promptly the owner answers each step — one that sends INCR
-/// chunks slowly but without end, or offers a thousand image targets and answers each slowly,
-/// would otherwise hold the reader, and the monitor or main thread waiting on it, for good.
-struct X11ReadPatience {
-    std::chrono::milliseconds answer{500};
-    std::chrono::milliseconds read{5000};
-};
 
 class X11Clipboard : public Clipboard {
 public:
@@ -38,7 +30,8 @@ public:
     /// launcher keeps the default patience; tests that are about the size of an answer rather
     /// than its time give more.
     static std::shared_ptr<X11Clipboard> open(const char* display_name = nullptr,
-                                              ClipboardImageDecoder decode_image = {}, X11ReadPatience patience = {});
+                                              ClipboardImageDecoder decode_image = {},
+                                              ClipboardReadPatience patience = {});
 
     /// Stops serving (the clipboard then empties if we held it) and closes both connections.
     ~X11Clipboard() override;
@@ -123,7 +116,7 @@ private:
     ClipboardImageDecoder m_decode_image;
 
     std::mutex m_reader_lock;
-    X11ReadPatience m_patience;
+    ClipboardReadPatience m_patience;
     _XDisplay* m_reader = nullptr;
     unsigned long m_reader_window = 0;
     int m_xfixes_event_base = -1;
