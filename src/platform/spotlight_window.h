@@ -23,10 +23,7 @@ public:
     /// keyboard focus, for a window already shown. `refused` runs later, on the main thread, if
     /// the window still has no focus after a short while (desktops may ignore such a request);
     /// it never runs once the window is hidden. The default asks like focus() and never reports.
-    virtual void raise_and_focus(std::function<void()> refused) {
-        (void)refused;
-        focus();
-    }
+    virtual void raise_and_focus(const std::function<void()>& /*refused*/) { focus(); }
 
     /// Nothing when the question cannot be answered.
     virtual std::optional<bool> is_visible() const = 0;

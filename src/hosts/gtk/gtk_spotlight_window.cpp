@@ -211,14 +211,14 @@ void GtkSpotlightWindow::centre() {
     gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
-void GtkSpotlightWindow::raise_and_focus(std::function<void()> refused) {
+void GtkSpotlightWindow::raise_and_focus(const std::function<void()>& refused) {
     // Keep-above was asked for at creation; window managers that lowered the window under a
     // fullscreen one raise it again for a new request.
     gtk_window_set_keep_above(GTK_WINDOW(m_state->window), TRUE);
     if (GdkWindow* gdk_window = gtk_widget_get_window(m_state->window)) gdk_window_raise(gdk_window);
     focus();
     m_state->stop_waiting_for_focus();
-    m_state->focus_refused = std::move(refused);
+    m_state->focus_refused = refused;
     m_state->grant_source = g_timeout_add(kFocusGrantMs, &State::check_focus_granted, m_state.get());
 }
 

@@ -41,7 +41,7 @@ public:
     void hide() override;
     /// Also raises the window in the stack; the focus counts as refused when it has not come
     /// within 400 ms.
-    void raise_and_focus(std::function<void()> refused) override;
+    void raise_and_focus(const std::function<void()>& refused) override;
     std::optional<bool> is_visible() const override;
     /// Whether the X input focus is on the window or inside it. Unlike GTK's own notion of an
     /// active window this stays true while a keyboard grab (the shortcut's) is active.

@@ -104,10 +104,10 @@ public:
     void centre() override { steps.emplace_back("centre"); }
     void hide() override { steps.emplace_back("hide"), visible = false, focused = false; }
     /// Grants the focus unless `refuse_focus`; a refusal is reported by calling `refused`.
-    void raise_and_focus(std::function<void()> report) override {
+    void raise_and_focus(const std::function<void()>& report) override {
         steps.emplace_back("raise_and_focus");
         if (refuse_focus)
-            refused = std::move(report);
+            refused = report;
         else
             focused = true;
     }
