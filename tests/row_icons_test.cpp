@@ -30,19 +30,13 @@ using Kind = RowIconRequest::Kind;
 
 constexpr const char* kThemeIndex = R"([Icon Theme]
 Name=Zoralt Test
-Directories=32x32/apps,scalable/mimetypes,scalable/places
+Directories=32x32/apps,scalable/mimetypes
 
 [32x32/apps]
 Size=32
 Type=Fixed
 
 [scalable/mimetypes]
-Size=32
-MinSize=8
-MaxSize=512
-Type=Scalable
-
-[scalable/places]
 Size=32
 MinSize=8
 MaxSize=512
@@ -66,7 +60,6 @@ protected:
         write_text_file(theme() / "index.theme", kThemeIndex);
         write_text_file(theme() / "32x32/apps/zoralt-calc.png", png());
         write_text_file(theme() / "scalable/mimetypes/application-x-generic.svg", svg("grey"));
-        write_text_file(theme() / "scalable/places/folder.svg", svg("orange"));
         write_text_file(theme() / "scalable/mimetypes/inode-directory.svg", svg("orange"));
         // A picture of the user's own, outside every theme folder, and a link to it inside one.
         write_text_file(m_home.home() / "Pictures/private.png", png() + "private");
@@ -113,7 +106,7 @@ TEST_F(RowIconsTest, FindsTheThemeImageForAnEntryAFileAndAFolder) {
          "image/png"},
         {"a file whose name says nothing", Kind::File, "/home/u/data.zoralt-unknown",
          "scalable/mimetypes/application-x-generic.svg", "image/svg+xml"},
-        {"a folder", Kind::Folder, "/home/u/Projects", nullptr, "image/svg+xml"},
+        {"a folder", Kind::Folder, "/home/u/Projects", "scalable/mimetypes/inode-directory.svg", "image/svg+xml"},
     };
     RowIcons icons(m_theme, 28);
     for (const auto& c : cases) {
@@ -124,10 +117,7 @@ TEST_F(RowIconsTest, FindsTheThemeImageForAnEntryAFileAndAFolder) {
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(icon->bytes.get(), &size));
         const std::string served(data, size);
-        if (c.image)
-            EXPECT_EQ(served, read_file(theme() / c.image).value());
-        else
-            EXPECT_EQ(served, svg("orange"));
+        EXPECT_EQ(served, read_file(theme() / c.image).value());
     }
 }
 
