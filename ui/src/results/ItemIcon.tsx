@@ -22,6 +22,7 @@ export function ItemIcon({ icon, iconUrl }: ItemIconProps) {
           class={showsImage ? 'item-icon-image' : 'item-icon-image loading'}
           src={iconUrl}
           alt=""
+          decoding="async"
           onLoad={() => setLoaded(iconUrl)}
           onError={() => setFailed(iconUrl)}
         />

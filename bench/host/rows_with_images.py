@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""The launcher's memory once the panel has shown rows with their images.
+"""Rows of files and applications with their images: how soon they show, and the memory after.
 
-usage: rows_memory.py PORT LAUNCHER [READY_FILE] [SETTLE_SECONDS]
+usage: rows_with_images.py PORT LAUNCHER [ROUNDS] [READY_FILE] [SETTLE_SECONDS]
 
-Talks to a WebKitWebDriver already listening on 127.0.0.1:PORT, has it start LAUNCHER with
---automation (shown), types each query of the table below into the search field and waits until
-its rows have come and their images (where the launcher has any) have loaded or failed, leaves the
+Talks to a WebKitWebDriver already listening on 127.0.0.1:PORT and has it start LAUNCHER with
+--automation (shown). First, ROUNDS times (default 10): empties the field, writes "report" into it
+as one input event and takes two times from performance.now() at the input event, each in the
+animation-frame callback of the frame that shows it: the home's report files listed (after the
+file search's pause), and their images shown in place of the emoji (every image of those rows
+loaded or failed; the same frame where the launcher has no images). Then types each query of the
+table below and waits until its rows have come and their images have loaded or failed, leaves the
 last query's rows on screen, lets the web engine settle for SETTLE_SECONDS (default 20: its heap
-scavengers keep returning memory for 10-20 s after drawing), then reads the memory of the launcher
-and its helper processes from /proc/PID/smaps_rollup. Prints one JSON object: the total USS, RSS
-and PSS in kB, the per-process USS, and how many rows showed an image.
+scavengers keep returning memory for 10-20 s after drawing), and reads the memory of the launcher
+and its helper processes from /proc/PID/smaps_rollup. Prints one JSON object: the medians and 95th
+percentiles of both times, the total USS, RSS and PSS in kB, the per-process USS, and how many rows
+showed an image.
 """
 import json
 import os
@@ -23,22 +28,51 @@ from page_session import PageSession  # noqa: E402
 QUERIES = ["report", "a", "e", "report"]
 
 SCRIPT = r"""
-const [queries, done] = arguments;
+const [queries, rounds, done] = arguments;
 const field = document.querySelector('.search-field');
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 const settled = () => Array.from(document.querySelectorAll('.item-icon img')).every((image) => image.complete);
+const type = (text) => {
+  field.value = text;
+  field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text }));
+};
+const reportRows = () => Array.from(document.querySelectorAll('.search-item-row'))
+  .filter((row) => (row.querySelector('.item-subtitle')?.textContent ?? '').includes('/Documents/report-'));
+const imagesPending = (rows) => rows.some((row) => row.querySelector('.item-icon img.loading'));
 (async () => {
+  const listed = [], imaged = [];
+  for (let round = 0; round < rounds; ++round) {
+    type('');
+    await frame(); await frame();
+    const start = performance.now();
+    type('report');
+    let listedAt = 0, imagedAt = 0;
+    for (let i = 0; i < 1200 && !imagedAt; ++i) {
+      const at = await new Promise((resolve) => requestAnimationFrame(resolve));
+      const rows = reportRows();
+      if (!rows.length) continue;
+      if (!listedAt) listedAt = at;
+      if (!imagesPending(rows)) imagedAt = at;
+    }
+    if (!imagedAt) throw new Error('the report files were not listed with their images');
+    listed.push(listedAt - start);
+    imaged.push(imagedAt - start);
+  }
   for (const query of queries) {
-    field.value = query;
-    field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: query }));
+    type(query);
     // The file search answers after its pause; then every image has loaded or failed.
     for (let i = 0; i < 60; ++i) await frame();
     for (let i = 0; i < 600 && !settled(); ++i) await frame();
   }
   const images = Array.from(document.querySelectorAll('.item-icon img')).filter((image) => image.naturalWidth > 0);
-  done({ rows: document.querySelectorAll('.search-item-row').length, images: images.length });
+  done({ rows: document.querySelectorAll('.search-item-row').length, images: images.length, listed, imaged });
 })().catch((error) => done({ error: String(error) }));
 """
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
 def parents():
@@ -90,8 +124,9 @@ def memory(pid):
 
 def main():
     port, launcher = int(sys.argv[1]), sys.argv[2]
-    ready_file = sys.argv[3] if len(sys.argv) > 3 else None
-    settle = float(sys.argv[4]) if len(sys.argv) > 4 else 20
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+    ready_file = sys.argv[4] if len(sys.argv) > 4 else None
+    settle = float(sys.argv[5]) if len(sys.argv) > 5 else 20
     try:
         session = PageSession(port, launcher, ready_file, script_timeout_s=120)
     except RuntimeError as error:
@@ -99,7 +134,7 @@ def main():
         return 1
     try:
         time.sleep(2)  # the page's own start-up work and first frames
-        shown = session.run_async(SCRIPT, QUERIES)
+        shown = session.run_async(SCRIPT, QUERIES, rounds)
         if not isinstance(shown, dict) or "error" in shown:
             print(json.dumps({"error": json.dumps(shown)}))
             return 1
@@ -115,7 +150,12 @@ def main():
             parts.append(f"{name} {p_uss / 1024:.1f}")
     finally:
         session.close()
-    print(json.dumps({"uss_kb": uss, "rss_kb": rss, "pss_kb": pss, "parts": parts, **shown}))
+    times = {}
+    for name in ("listed", "imaged"):
+        times[name + "_median_ms"] = percentile(shown[name], 0.5)
+        times[name + "_p95_ms"] = percentile(shown[name], 0.95)
+    print(json.dumps({"uss_kb": uss, "rss_kb": rss, "pss_kb": pss, "parts": parts, "rows": shown["rows"],
+                      "images": shown["images"], **times}))
     return 0
 
 
