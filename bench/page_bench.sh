@@ -5,9 +5,11 @@
 # typical query, in the web view's engine (goal: median well under 1 ms).
 #
 # usage: bench/page_bench.sh [build-dir]   (default <repo>/build; needs its zoralt and host_keeper)
-# Knobs: ROUNDS=30 per query. Runs on a private Xvfb in a temporary home with the session bus off;
-# the only network traffic is to WebKitWebDriver on the loopback interface. Then (4) from a keystroke
-# to the updated list in the clipboard view, with the history at its size bound (16 MiB).
+# Knobs: ROUNDS=30 per query, SETTLE_SECONDS=20 before the memory is read. Runs on a private Xvfb
+# in a temporary home with the session bus off; the only network traffic is to WebKitWebDriver on
+# the loopback interface. Then (1b) from a keystroke to file rows listed and to their images
+# shown, and the memory of the launcher's processes once such rows have been shown, and (4) from a
+# keystroke to the updated list in the clipboard view, with the history at its size bound (16 MiB).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 bench_init page_bench "${1:-}"
@@ -57,6 +59,23 @@ print("== 3. building the instant actions, in the page's engine (ms per build; 3
 print(f"   {'query':<22} {'median':>9} {'p95':>9}  actions")
 for query, q in r["instant_actions"].items():
     print(f"   {json.dumps(query):<22} {q['median_ms']:9.4f} {q['p95_ms']:9.4f}  {q['actions']}")
+PY
+
+echo "== 1b. rows with their images: keystroke to the report files listed and to their images shown (ms;" \
+    "$rounds rounds), and memory once they have been shown (SETTLE_SECONDS=${SETTLE_SECONDS:-20} after)"
+# The same driver starts a second launcher; its ready file is the one the first wrote.
+rm -f "$work/driver/ready"
+answer=$(timeout 600 python3 "$repo/bench/host/rows_with_images.py" "$driver_port" "$build/zoralt" "$rounds" \
+    "$work/driver/ready" "${SETTLE_SECONDS:-20}")
+python3 - "$answer" <<'PY'
+import json, sys
+r = json.loads(sys.argv[1])
+if "error" in r:
+    sys.exit("page_bench: " + r["error"])
+print(f"   listed median {r['listed_median_ms']:.2f} p95 {r['listed_p95_ms']:.2f}   "
+      f"with images median {r['imaged_median_ms']:.2f} p95 {r['imaged_p95_ms']:.2f}")
+print(f"   USS {r['uss_kb'] / 1024:.1f} MB  RSS {r['rss_kb'] / 1024:.1f} MB  PSS {r['pss_kb'] / 1024:.1f} MB"
+      f"  ({r['rows']} rows, {r['images']} with an image; USS: {', '.join(r['parts'])})")
 PY
 
 echo "== 4. keystroke to updated list in the clipboard view, history at its bound (ms; $rounds rounds per query)"

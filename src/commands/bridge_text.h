@@ -51,14 +51,14 @@ std::string event_delivery_script(std::uint64_t handler, std::string_view event,
                                   const Json& payload);
 
 /// What the page may load, sent with every file of it: only its own files (its module script, its
-/// style sheet and its bundled fonts), and images from data: addresses as well, which is how the
-/// clipboard image's preview arrives. Nothing else: no inline or evaluated script, no request to
-/// any server, no frame, plugin, form or <base>. Styles the page sets from script go through the
-/// CSSOM, which this allows; inline style attributes in markup it would not. A header rather than
-/// a meta tag: it holds before the first byte of the document is read, and nothing in the page can
-/// leave it out.
+/// style sheet and its bundled fonts), images from data: addresses as well, which is how the
+/// clipboard image's preview arrives, and the rows' theme images from zoralt://icon/ (the Linux
+/// host's; elsewhere nothing answers there and the page does not ask). Nothing else: no inline or evaluated script, no
+/// request to any server, no frame, plugin, form or <base>. Styles the page sets from script go through the CSSOM,
+/// which this allows; inline style attributes in markup it would not. A header rather than a meta tag: it holds before
+/// the first byte of the document is read, and nothing in the page can leave it out.
 inline constexpr const char* kPageContentSecurityPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; img-src 'self' data:; "
+    "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; img-src 'self' data: zoralt://icon; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 /// The MIME type the page files are served with, by extension. Module scripts must be

@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include "e2e/page_fixture.h"
+#include "model/image.h"
+#include "services/image_codecs.h"
 
 namespace zoralt::testing {
 namespace {
@@ -134,6 +136,55 @@ TEST_F(PageTest, InstantActionsAnswerAsYouTypeAndEnterCopiesTheValueShown) {
     const std::string uuid = selected->title.substr(std::string("UUID v4: ").size());
     press("Return");
     EXPECT_TRUE(eventually([&] { return clipboard_text() == uuid; })) << clipboard_text() << " vs " << uuid;
+}
+
+// The rows' images from an icon theme installed into the test home before the launcher starts:
+// the fallback theme, which GTK reads whatever theme the desktop names.
+class RowImageTest : public PageTest {
+protected:
+    void SetUp() override {
+        const auto theme = m_home.data_home() / "icons" / "hicolor";
+        write_text_file(theme / "index.theme",
+                        "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,32x32/mimetypes\n\n"
+                        "[32x32/apps]\nSize=32\nType=Threshold\n\n[32x32/mimetypes]\nSize=32\nType=Threshold\n");
+        const std::string image = encode_png(Image{32, 32, 4, 8, std::vector<std::uint8_t>(32 * 32 * 4, 180)}).value();
+        write_text_file(theme / "32x32/apps/zoralt-iconcheck.png", image);
+        write_text_file(theme / "32x32/mimetypes/inode-directory.png", image);
+        for (const auto& [name, icon] : {std::pair{"calc", "zoralt-iconcheck"}, {"missing", "zoralt-iconcheck-none"}}) {
+            write_text_file(m_home.data_home() / "applications" / (std::string("iconcheck-") + name + ".desktop"),
+                            std::string("[Desktop Entry]\nType=Application\nName=Iconcheck ") + name +
+                                "\nExec=/bin/true\nIcon=" + icon + "\n");
+        }
+        fs::create_directories(m_home.home() / "Documents" / "iconcheck-folder");
+        PageTest::SetUp();
+    }
+
+    /// What each row's icon box shows, by the row's title: "image <natural width>" once the
+    /// theme image has replaced the emoji, "loading <emoji>" before, and "<emoji>" with no image.
+    std::map<std::string, std::string> leading_icons() {
+        const Json found = run(R"(
+            return Array.from(document.querySelectorAll('.search-item-row'), (row) => {
+              const text = row.querySelector('.item-icon')?.textContent ?? '';
+              const image = row.querySelector('.item-icon img');
+              const shown = !image ? text : image.classList.contains('loading') ? `loading ${text}`
+                : `image ${image.naturalWidth}${text}`;
+              return [row.querySelector('.item-title')?.textContent ?? '', shown];
+            });)");
+        std::map<std::string, std::string> result;
+        if (found.is_array())
+            for (const auto& row : found) result[row[0].get<std::string>()] = row[1].get<std::string>();
+        return result;
+    }
+};
+
+TEST_F(RowImageTest, ApplicationAndFolderRowsShowTheThemeImageAndAMissingIconKeepsTheEmoji) {
+    type("iconcheck");
+    std::map<std::string, std::string> icons;
+    EXPECT_TRUE(eventually([&] {
+        icons = leading_icons();
+        return icons["Iconcheck calc"] == "image 32" && icons["iconcheck-folder"] == "image 32" &&
+               icons["Iconcheck missing"] == "\U0001F680";
+    })) << ::testing::PrintToString(icons);
 }
 
 }  // namespace

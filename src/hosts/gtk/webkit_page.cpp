@@ -14,6 +14,7 @@
 #include "commands/bridge_text.h"
 #include "commands/command_table.h"
 #include "commands/request_queue.h"
+#include "hosts/gtk/row_icons.h"
 #include "platform/file_system.h"
 
 extern char** environ;
@@ -29,6 +30,8 @@ constexpr const char* kScheme = "zoralt";
 constexpr std::string_view kPageOrigin = "zoralt://app/";
 constexpr const char* kStartPage = "zoralt://app/index.html";
 constexpr std::string_view kResourceRoot = "/zoralt/page";
+// The page's icon box, in layout pixels.
+constexpr int kRowIconSize = 28;
 
 // WebKit's system memory monitor wakes every second or so to read /proc/meminfo and
 // /proc/zoneinfo and passes its verdict on to the web process: most of what a hidden launcher
@@ -91,8 +94,26 @@ bool is_own_page(const char* uri) { return uri && std::string_view(uri).starts_w
 
 bool is_web_link(std::string_view uri) { return uri.starts_with("https://") || uri.starts_with("http://"); }
 
+void finish_not_found(WebKitURISchemeRequest* request, const char* uri) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", uri ? uri : "");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+// Answers `request` with `bytes` of the MIME type `mime`; `headers`, when given, are taken.
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, const char* mime, SoupMessageHeaders* headers) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(response, mime);
+    if (headers) webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
 // Serves the embedded page files; anything else is not found.
-void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
+void serve_page_file(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     GBytes* bytes = nullptr;
@@ -102,22 +123,12 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
             g_resource_lookup_data(zoralt_page_get_resource(), resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     }
     if (!bytes) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", uri ? uri : "");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        finish_not_found(request, uri);
         return;
     }
-    const gsize size = g_bytes_get_size(bytes);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    const std::string mime(page_mime_type(path));
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", kPageContentSecurityPolicy);
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    finish_with(request, bytes, std::string(page_mime_type(path)).c_str(), headers);
     g_bytes_unref(bytes);
 }
 
@@ -132,9 +143,35 @@ struct WebkitPage::State {
     WebKitWebView* view = nullptr;
     bool ready_written = false;
     RequestQueue requests;
+    RowIcons row_icons;
 
-    State(Dispatcher& d, EventHub& e, Options o)
-        : dispatcher(d), events(e), options(std::move(o)), requests(d, &post_to_main) {}
+    State(Dispatcher& d, EventHub& e, Options o, GtkIconTheme* icon_theme)
+        : dispatcher(d),
+          events(e),
+          options(std::move(o)),
+          requests(d, &post_to_main),
+          row_icons(icon_theme, kRowIconSize) {}
+
+    static void serve(WebKitURISchemeRequest* request, gpointer data) {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        if (uri && std::string_view(uri).starts_with(kRowIconOrigin)) {
+            static_cast<State*>(data)->serve_row_icon(request, uri);
+        } else {
+            serve_page_file(request);
+        }
+    }
+
+    // The theme's image for a result row; anything else is not found.
+    void serve_row_icon(WebKitURISchemeRequest* request, const char* uri) {
+        const auto wanted = parse_row_icon_address(uri);
+        const auto icon =
+            wanted ? row_icons.find(*wanted, gtk_widget_get_scale_factor(GTK_WIDGET(view))) : std::nullopt;
+        if (!icon) {
+            finish_not_found(request, uri);
+            return;
+        }
+        finish_with(request, icon->bytes.get(), icon->content_type.c_str(), nullptr);
+    }
 
     // Runs `work` on the main loop, at the priority of ordinary events.
     static void post_to_main(std::function<void()> work) {
@@ -257,14 +294,15 @@ struct WebkitPage::State {
 };
 
 WebkitPage::WebkitPage(_GtkWidget* window, Dispatcher& dispatcher, EventHub& events, Options options)
-    : m_state(std::make_unique<State>(dispatcher, events, std::move(options))) {
+    : m_state(std::make_unique<State>(dispatcher, events, std::move(options),
+                                      gtk_icon_theme_get_for_screen(gtk_widget_get_screen(window)))) {
     State& state = *m_state;
     // Makes zoralt_page_get_resource() usable; the resource is not added to the global list.
     zoralt_page_register_resource();
     state.context = make_context();
     // Before the context starts its first web process, which is when it is read.
     if (sandbox_available()) webkit_web_context_set_sandbox_enabled(state.context, TRUE);
-    webkit_web_context_register_uri_scheme(state.context, kScheme, &serve_page_file, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(state.context, kScheme, &State::serve, &state, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.context);
     // Module scripts are fetched in CORS mode; the page's own scheme must allow it.
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);

@@ -1,10 +1,7 @@
 #include "platform/linux/desktop_catalogue.h"
 
-#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 #include <unordered_set>
 
 #include "model/application_list.h"
+#include "platform/linux/small_file.h"
 #include "platform/linux/xdg_user_folders.h"
 #include "support/application_tree.h"
 #include "support/unicode.h"
@@ -24,7 +22,7 @@ namespace fs = std::filesystem;
 // The same depth as a Start Menu walk; application folders rarely nest more than once.
 constexpr int kEntryDepth = 4;
 // Real entries, translations and all, stay far below this; anything larger is not an entry.
-constexpr off_t kMaxEntrySize = 1024 * 1024;
+constexpr std::size_t kMaxEntrySize = 1024 * 1024;
 constexpr std::string_view kEntrySuffix = ".desktop";
 // The launcher's own entry: looking it up is what starts GIO's watch on the application folders.
 constexpr const char* kOwnDesktopId = "app.kelvane.zoralt.desktop";
@@ -40,31 +38,8 @@ void add_folder_once(std::vector<fs::path>& folders, const fs::path& folder) {
     if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
 }
 
-// The entry's text, when it is a regular file of a sane size. Nothing else is opened: a FIFO
-// or a device named like an entry could block the scan or have effects of its own.
-std::optional<std::string> read_entry(const fs::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxEntrySize)
-        return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxEntrySize) {
-        text.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        text.resize(got);
-    } else {
-        ::close(fd);
-        return std::nullopt;
-    }
-    ::close(fd);
-    return text;
-}
+// The entry's text, when it is a regular file of a sane size.
+std::optional<std::string> read_entry(const fs::path& path) { return read_small_regular_file(path, kMaxEntrySize); }
 
 bool is_entry_file(const fs::directory_entry& entry) {
     std::error_code error;
@@ -82,21 +57,25 @@ std::string program_name(GAppInfo* info) {
     return std::string(program);
 }
 
+// The application of the entry at `path`, as GIO reads it; nothing for an entry that is not one.
+GDesktopAppInfo* load_entry(const fs::path& path) {
+    const auto text = read_entry(path);
+    if (!text) return nullptr;
+    g_autoptr(GKeyFile) key_file = g_key_file_new();
+    // Without translations other than the user's languages, as GIO loads an entry itself.
+    if (!g_key_file_load_from_data(key_file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr)) return nullptr;
+    // GIO names an entry without a name "Unnamed": such an entry is broken, not an application.
+    if (!g_key_file_has_key(key_file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr)) return nullptr;
+    // GIO refuses what is not an application, and one whose TryExec or Exec program is missing.
+    return g_desktop_app_info_new_from_keyfile(key_file);
+}
+
 void add_entry(const fs::path& path, ApplicationList& list) {
     // The path travels to the page and back as JSON text: one that is not UTF-8 would return
     // altered and name another file.
     std::string text_path = path.string();
     if (!is_valid_utf8(text_path)) return;
-    const auto text = read_entry(path);
-    if (!text) return;
-
-    g_autoptr(GKeyFile) key_file = g_key_file_new();
-    // Without translations other than the user's languages, as GIO loads an entry itself.
-    if (!g_key_file_load_from_data(key_file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr)) return;
-    // GIO names an entry without a name "Unnamed": such an entry is broken, not an application.
-    if (!g_key_file_has_key(key_file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr)) return;
-    // GIO refuses what is not an application, and one whose TryExec or Exec program is missing.
-    g_autoptr(GDesktopAppInfo) entry = g_desktop_app_info_new_from_keyfile(key_file);
+    g_autoptr(GDesktopAppInfo) entry = load_entry(path);
     if (entry == nullptr) return;
     GAppInfo* info = G_APP_INFO(entry);
     // Hidden is a deleted entry; should_show weighs NoDisplay, OnlyShowIn and NotShowIn against
@@ -168,6 +147,16 @@ std::vector<SearchResult> scan_desktop_catalogue(const DesktopCatalogueRoots& ro
         });
     }
     return list.take();
+}
+
+std::optional<std::string> desktop_entry_icon(const fs::path& path) {
+    if (!path.filename().string().ends_with(kEntrySuffix)) return std::nullopt;
+    g_autoptr(GDesktopAppInfo) entry = load_entry(path);
+    GIcon* icon = entry ? g_app_info_get_icon(G_APP_INFO(entry)) : nullptr;
+    if (icon == nullptr) return std::nullopt;
+    g_autofree char* text = g_icon_to_string(icon);
+    if (text == nullptr) return std::nullopt;
+    return std::string(text);
 }
 
 }  // namespace zoralt

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/search_result.h"
@@ -33,5 +34,11 @@ DesktopCatalogueRoots desktop_catalogue_roots();
 /// same desktop-file id (its path below the folder, "/" read as "-"), as the desktop itself does.
 /// Blocks while it reads the files; safe to run on any thread.
 std::vector<SearchResult> scan_desktop_catalogue(const DesktopCatalogueRoots& roots);
+
+/// The icon of the desktop entry at `path` (a file whose name ends in ".desktop") as GIO gives it,
+/// in g_icon_to_string() form: a theme's icon name, or the absolute path of an image file. Nothing
+/// when the entry cannot be read, is not an application or has no icon. Blocks while it reads the
+/// file; any thread.
+std::optional<std::string> desktop_entry_icon(const std::filesystem::path& path);
 
 }  // namespace zoralt

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { h, render } from 'preact';
+import { act } from 'preact/test-utils';
 import { describe, expect, it, vi } from 'vitest';
 import { ResultList } from './ResultList';
 import type { ResultItem } from './resultItem';
@@ -63,5 +64,47 @@ describe('result rows', () => {
     expect(rows[0].querySelector('.item-title')?.textContent).toBe('a&b.txt');
     expect(rows[2].querySelector('.color-swatch')).not.toBeNull();
     expect(rows[2].querySelector('.item-icon')).toBeNull();
+  });
+});
+
+describe('row images', () => {
+  const imageRow: ResultItem = { ...fileRow, iconUrl: 'zoralt://icon/file?path=%2Ftmp%2Fa.txt' };
+  const leading = (row: HTMLElement) => ({
+    text: row.querySelector('.item-icon')!.textContent,
+    image: row.querySelector<HTMLImageElement>('.item-icon img'),
+  });
+
+  it('keep the emoji until the image has loaded, then show the image in its place', async () => {
+    const { rows } = show([imageRow], 0);
+    let icon = leading(rows[0]);
+    expect(icon.text).toBe('📄');
+    expect(icon.image?.classList.contains('loading')).toBe(true);
+    await act(() => void icon.image!.dispatchEvent(new Event('load')));
+    icon = leading(rows[0]);
+    expect(icon.text).toBe('');
+    expect(icon.image?.classList.contains('loading')).toBe(false);
+  });
+
+  it('keep the emoji for good when the image fails', async () => {
+    const { rows } = show([imageRow], 0);
+    await act(() => void leading(rows[0]).image!.dispatchEvent(new Event('error')));
+    expect(leading(rows[0])).toEqual({ text: '📄', image: null });
+  });
+
+  it('never show the image of the item a reused row held before', async () => {
+    const { host, rows } = show([imageRow], 0);
+    await act(() => void leading(rows[0]).image!.dispatchEvent(new Event('load')));
+    const next = { ...imageRow, icon: '📁', iconUrl: 'zoralt://icon/folder?path=%2Ftmp' };
+    const handlers = { onExecute: vi.fn(), onSecondaryExecute: vi.fn(), onSelectIndex: vi.fn() };
+    await act(() => render(h(ResultList, { results: [next], selectedIndex: 0, searchQuery: '', ...handlers }), host));
+    const icon = leading(host.querySelector<HTMLElement>('.search-item-row')!);
+    expect(icon.text).toBe('📁');
+    expect(icon.image?.getAttribute('src')).toBe(next.iconUrl);
+    expect(icon.image?.classList.contains('loading')).toBe(true);
+  });
+
+  it('are not asked for by rows without an address', () => {
+    const { rows } = show([fileRow, processRow], 0);
+    expect(rows.map((row) => leading(row).image)).toEqual([null, null]);
   });
 });

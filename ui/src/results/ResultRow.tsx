@@ -1,5 +1,6 @@
 import { KeyBadge } from '../common/KeyBadge';
 import { Highlight } from './Highlight';
+import { ItemIcon } from './ItemIcon';
 import type { ResultItem } from './resultItem';
 import { categoryPillVariant, openLabel } from './rowLabels';
 
@@ -44,7 +45,7 @@ export function ResultRow({ item, searchQuery, isSelected, onExecute, onSecondar
       {item.colorHex ? (
         <span class="color-swatch" style={{ background: item.colorHex }} />
       ) : (
-        <span class="item-icon">{item.icon}</span>
+        <ItemIcon icon={item.icon} iconUrl={item.iconUrl} />
       )}
       <div class="item-details">
         <div class="item-title-line">

@@ -26,9 +26,11 @@ describe('item mappings', () => {
     const item = fileItem(
       { id: 'x', name: 'report.pdf', path: '/home/u/report.pdf', category: 'Document', icon: '📄', size_str: '1.2 MB' },
       ops,
+      true,
     );
     expect(item).toMatchObject({
       id: 'file-/home/u/report.pdf',
+      iconUrl: 'zoralt://icon/file?path=%2Fhome%2Fu%2Freport.pdf',
       title: 'report.pdf',
       subtitle: '/home/u/report.pdf',
       category: 'Document',

@@ -1,6 +1,7 @@
 // The backend's file and process records as rows of the result list.
 import type { ProcessInfo, SearchResult } from '../backend';
 import type { ResultItem } from './resultItem';
+import { hostServesRowIcons, rowIconUrl } from './rowIcons';
 
 /** Keyword rows, first match wins; the name is compared lower-cased. */
 const PROCESS_ICONS: ReadonlyArray<readonly [readonly string[], string]> = [
@@ -33,13 +34,14 @@ export interface FileOperations {
   showPathInFolder(path: string): Promise<unknown>;
 }
 
-export function fileItem(record: SearchResult, ops: FileOperations): ResultItem {
+export function fileItem(record: SearchResult, ops: FileOperations, servesIcons = hostServesRowIcons()): ResultItem {
   return {
     id: `file-${record.path}`,
     title: record.name,
     subtitle: record.path,
     category: record.category,
     icon: record.icon,
+    iconUrl: rowIconUrl(record, servesIcons),
     path: record.path,
     sizeStr: record.size_str,
     action: () => ops.openPath(record.path),

@@ -11,8 +11,10 @@ export interface ResultItem {
   subtitle?: string;
   /** Decides the row's colours, its open label and whether the window hides after the action. */
   category: string;
-  /** One emoji, shown when there is no colour swatch. */
+  /** One emoji, shown when there is no colour swatch, and while the image is loading or has none. */
   icon: string;
+  /** The theme image that replaces the emoji once it has loaded. */
+  iconUrl?: string;
   /** "#" and six upper-case hexadecimal digits: a swatch replaces the icon. */
   colorHex?: string;
   sizeStr?: string;
