@@ -548,9 +548,11 @@ TEST(LauncherStart, WithoutAHomeItSaysWhyAndEnds) {
 
     const auto errors = work.path() / "stderr.txt";
     const std::string user = std::to_string(kUnknownUser);
+    // A copy that the other user can run wherever the checkout stands.
+    const LauncherCopy copy(LauncherCopy::Folder::private_to_the_user);
     ChildProcess start(
         {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", "sh",
-         "-c", "cd \"$0\" && exec \"$1\"", work.path().string(), launcher_command({}).front()},
+         "-c", "cd \"$0\" && exec \"$1\"", work.path().string(), copy.program().string()},
         whole_tree({}, errors));
     EXPECT_EQ(start.wait_exit(30s), std::optional<int>(1));
     EXPECT_EQ(read_text(errors),
