@@ -55,6 +55,7 @@ protected:
         m_home = folder / "home";
         m_programs = folder / "bin";
         fs::create_directories(m_programs);
+        fs::create_directories(m_home / ".local/system-share");
         fs::copy_file(ZORALT_EXECUTABLE_PATH, m_programs / "zoralt");
         fs::copy_file(ZORALT_CALL_PATH, m_programs / "zoralt-call");
         write_text_file(m_home / ".local/share/app.kelvane.zoralt/zor_config.json",
@@ -85,6 +86,8 @@ protected:
         env.insert_or_assign("XDG_CONFIG_HOME", (m_home / ".config").string());
         env.insert_or_assign("XDG_DATA_HOME", (m_home / ".local/share").string());
         env.insert_or_assign("XDG_CACHE_HOME", (m_home / ".cache").string());
+        // The tests' own system folder lies in the build tree, which the session's user may not reach.
+        env.insert_or_assign("XDG_DATA_DIRS", (m_home / ".local/system-share").string());
         env.insert_or_assign("ZORALT_READY_FILE", (m_home / "ready").string());
         env.insert_or_assign("ZORALT_TRACE_FILE", (m_home / "trace").string());
         return env;
