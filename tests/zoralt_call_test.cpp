@@ -97,10 +97,14 @@ TEST(ZoraltCall, WithoutAHomeItSaysWhyAndTouchesNothing) {
         write_text_file(before / name, "not ours");
     const auto errors = work.path() / "errors.txt";
 
+    // A copy the other user can run, wherever the checkout stands.
+    const auto program = work.path() / "zoralt-call";
+    std::filesystem::copy_file(ZORALT_CALL_PATH, program);
+
     const std::string user = std::to_string(kUnknownUser);
     testing::ChildProcess call(
         {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", "sh",
-         "-c", "cd \"$0\" && exec \"$1\" clear_clipboard_history", before.string(), ZORALT_CALL_PATH},
+         "-c", "cd \"$0\" && exec \"$1\" clear_clipboard_history", before.string(), program.string()},
         {.capture_output = true, .stderr_file = errors});
     const std::string printed = call.read_all();
     EXPECT_EQ(call.wait_exit(std::chrono::seconds(20)), std::optional<int>(1));

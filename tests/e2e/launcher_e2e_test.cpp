@@ -52,6 +52,9 @@ protected:
         XvfbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         m_x = std::make_unique<XClient>(xvfb().display_name());
+        // The defaults would ask for an autostart entry, which the build's launcher gets only
+        // where no other user can replace it: the tests' outcome must not depend on the checkout's place.
+        write_settings("Alt+Space", true);
     }
 
     void TearDown() override {
