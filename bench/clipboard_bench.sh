@@ -2,8 +2,9 @@
 # The clipboard monitor in the real launcher (hidden, on a private Xvfb, temporary home):
 #   1. from a copy in another program to the entry in the history file, COPIES (40) times
 #      (goal: 95th percentile within 400 ms);
-#   2. hidden and idle for IDLE_SECONDS (60) while another program holds a 10 MB text on the
-#      clipboard: CPU of the launcher and its web view processes (goal <= 0.1 % of one core).
+#   2. hidden and idle for IDLE_SECONDS (60) while another program holds a 4 MiB text on the
+#      clipboard, the largest the history keeps (recorded once, then never read again while it
+#      stays): CPU of the launcher and its web view processes (goal <= 0.1 % of one core).
 # usage: bench/clipboard_bench.sh [build-dir]     (default <repo>/build; needs its zoralt and host_keeper)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -22,11 +23,12 @@ sleep 3
 
 echo "Zoralt clipboard monitor, $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(load_average), $(nproc) cores"
 copy_latency "1. copy -> entry in the history file" "$history" "$copies"
-python3 -c 'import sys; sys.stdout.write("x" * (10 << 20))' >"$work/large.txt"
+python3 -c 'import sys; sys.stdout.write("x" * (4 << 20))' >"$work/large.txt"
 xclip -quiet -selection clipboard -i "$work/large.txt" >/dev/null 2>&1 &
 keep_child $!
 # The first read of the new text happens within a cycle; let it pass before measuring.
 sleep 3
-idle_cpu "2. hidden idle, 10 MB text held" "$idle_seconds"
-grep -q '"char_count": 10485760' "$history" && echo "   the 10 MB text was recorded once" || echo "   the 10 MB text is not in the history"
+idle_cpu "2. hidden idle, 4 MiB text held" "$idle_seconds"
+count=$(grep -c '"char_count": 4194304' "$history" || true)
+echo "   the 4 MiB text is in the history $count time(s) (goal: once)"
 
