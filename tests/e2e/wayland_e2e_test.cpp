@@ -50,20 +50,17 @@ protected:
         SwaySessionTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // Everything of the desktop's user runs as the compositor's user (XWayland admits no
-        // other), from a folder of that user's, wherever the checkout stands.
+        // other), in a home of that user's, from copies of the programs it can reach wherever
+        // the checkout stands.
         const auto& folder = sway().folder();
         m_home = folder / "home";
-        m_programs = folder / "bin";
-        fs::create_directories(m_programs);
+        m_programs = std::make_unique<LauncherCopy>(LauncherCopy::Folder::private_to_the_user);
         fs::create_directories(m_home / ".local/system-share");
-        fs::copy_file(ZORALT_EXECUTABLE_PATH, m_programs / "zoralt");
-        fs::copy_file(ZORALT_CALL_PATH, m_programs / "zoralt-call");
         write_text_file(m_home / ".local/share/app.kelvane.zoralt/zor_config.json",
                         std::string("{\"shortcut\": \"Alt+Space\", \"hide_on_blur\": ") +
                             (hide_on_blur() ? "true" : "false") + ", \"theme\": \"system\", \"autostart\": false}");
         give_to_the_sessions_user(folder);
-        ASSERT_TRUE(sway().swaymsg(
-            {"bindsym", "Mod1+space", "exec", (m_programs / "zoralt-call").string(), "toggle_spotlight"}))
+        ASSERT_TRUE(sway().swaymsg({"bindsym", "Mod1+space", "exec", companion().string(), "toggle_spotlight"}))
             << sway().log();
     }
 
@@ -93,18 +90,11 @@ protected:
         return env;
     }
 
-    static std::vector<std::string> as_the_sessions_user(std::vector<std::string> command) {
-        if (::geteuid() != 0) return command;
-        const auto nobody = std::to_string(ActAsNobody::kNobody);
-        command.insert(command.begin(), {"setpriv", "--reuid=" + nobody, "--regid=" + nobody, "--clear-groups"});
-        return command;
-    }
-
     /// Starts the launcher, hidden or shown, and waits for its page.
     void start_launcher(bool hidden) {
-        std::vector<std::string> command{(m_programs / "zoralt").string()};
+        std::vector<std::string> command{m_programs->program().string()};
         if (hidden) command.emplace_back("--autostart");
-        m_launcher = std::make_unique<ChildProcess>(as_the_sessions_user(command),
+        m_launcher = std::make_unique<ChildProcess>(SwaySession::as_session_user(command),
                                                     whole_tree(user_env(), sway().folder() / "launcher.log"));
         ASSERT_TRUE(eventually([&] { return fs::exists(m_home / "ready"); }, 30s)) << launcher_log();
     }
@@ -135,8 +125,10 @@ protected:
     std::string trace() const { return read_file(m_home / "trace").value_or(""); }
     std::string launcher_log() const { return read_file(sway().folder() / "launcher.log").value_or(""); }
 
+    fs::path companion() const { return m_programs->program().parent_path() / "zoralt-call"; }
+
     fs::path m_home;
-    fs::path m_programs;
+    std::unique_ptr<LauncherCopy> m_programs;
     std::unique_ptr<ChildProcess> m_launcher;
     std::vector<std::unique_ptr<ChildProcess>> m_windows;
 };
@@ -170,8 +162,8 @@ TEST_F(WaylandSessionTest, ANativeCopyIsRecordedWhileANativeWindowHasTheFocus) {
                         ChildProcess::Options{.env = sway().client_env()});
     EXPECT_TRUE(eventually(
         [&] {
-            const auto answer = run_program(
-                as_the_sessions_user({(m_programs / "zoralt-call").string(), "get_clipboard_history"}), user_env());
+            const auto answer =
+                run_program(SwaySession::as_session_user({companion().string(), "get_clipboard_history"}), user_env());
             if (answer.code != 0) return false;
             const auto history = Json::parse(answer.out);
             return !history.empty() && history.front().value("content", "") == "copied in a native program";

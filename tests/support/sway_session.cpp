@@ -37,6 +37,13 @@ std::map<std::string, std::string> pick_variables(const std::string& listing,
 
 bool SwaySession::installed() { return program_installed("sway"); }
 
+std::vector<std::string> SwaySession::as_session_user(std::vector<std::string> command) {
+    if (::geteuid() != 0) return command;
+    const auto nobody = std::to_string(ActAsNobody::kNobody);
+    command.insert(command.begin(), {"setpriv", "--reuid=" + nobody, "--regid=" + nobody, "--clear-groups"});
+    return command;
+}
+
 Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
     if (!installed()) return fail("sway is not installed (Debian package sway)");
     std::unique_ptr<SwaySession> session(new SwaySession());
@@ -66,11 +73,7 @@ Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
                                 "output HEADLESS-1 resolution 1280x800\n" + options.extra_config + "\nexec " +
                                 admit_us + "env > " + listing + ".part && mv " + listing + ".part " + listing + "\n");
 
-    std::vector<std::string> command;
-    if (as_nobody)
-        command = {"setpriv", "--reuid=" + std::to_string(ActAsNobody::kNobody),
-                   "--regid=" + std::to_string(ActAsNobody::kNobody), "--clear-groups"};
-    command.insert(command.end(), {"sway", "-c", config.string()});
+    const auto command = as_session_user({"sway", "-c", config.string()});
     const std::map<std::string, std::string> env = {
         {"HOME", folder.string()},
         {"XDG_RUNTIME_DIR", runtime.string()},

@@ -40,6 +40,9 @@ public:
     /// Whether sway is on PATH.
     static bool installed();
 
+    /// `command` run as the session's user: nobody when the tests run as root, else as it is.
+    static std::vector<std::string> as_session_user(std::vector<std::string> command);
+
     ~SwaySession();
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
