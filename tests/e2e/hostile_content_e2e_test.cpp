@@ -37,8 +37,12 @@ protected:
 
     fs::path links_record() const { return m_home.home() / "links.txt"; }
     Json hostile_mark() { return run("return window.__zoraltHostile ?? null;"); }
+    /// Elements the page did not make itself: a row's own icon is the one image it shows.
     Json markup_elements() {
-        return run("return document.querySelectorAll('#app img, #app script, #app iframe').length;");
+        return run(R"(
+            const ours = (e) => e.matches('.item-icon > img') && e.getAttribute('src').startsWith('zoralt://icon/');
+            return Array.from(document.querySelectorAll('#app img, #app script, #app iframe'))
+              .filter((e) => !ours(e)).length;)");
     }
 
     /// Sends one request over the page's bridge, as any script in the page could.
