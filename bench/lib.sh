@@ -141,29 +141,36 @@ start_xvfb() {
 }
 
 # start_sway [CONFIG_LINES]: a private headless sway (with XWayland) in $work/sway, with the lines
-# added to its config. sway refuses root, so as root it runs as nobody, who owns that folder and
+# added to its config, and a keyboard of the build's (tests/wayland-keys) that stays on its seat,
+# as a desktop has one. sway refuses root, so as root it runs as nobody, who owns that folder and
 # its runtime folder, and its XWayland is told to admit root. Exports WAYLAND_DISPLAY (the
 # socket's full path, so that XDG_RUNTIME_DIR stays the home's), DISPLAY and SWAYSOCK once its
 # config has run; sets $sway_user, the command prefix that runs a program as sway's user.
 start_sway() {
     local folder=$work/sway admit=""
+    need_built "$build/tests/wayland-keys"
     mkdir -p "$folder/run"
     chmod 700 "$folder" "$folder/run"
+    cp "$build/tests/wayland-keys" "$folder/"
     sway_user=()
     if ((EUID == 0)); then
         sway_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
         chown nobody:nogroup "$folder" "$folder/run"
         # nobody passes through the work folder (without listing it) to its own.
         chmod o+x "$work"
-        admit="xhost +si:localuser:root >/dev/null && "
+        admit="xhost +si:localuser:root >/dev/null || exit 1"
     fi
+    cat >"$folder/announce" <<EOF
+$admit
+'$folder/wayland-keys' --hold | { read -r ready && env > '$folder/env.part' && mv '$folder/env.part' '$folder/env'; cat >/dev/null; }
+EOF
     cat >"$folder/config" <<EOF
 xwayland enable
 output HEADLESS-1 resolution 1280x800
 ${1:-}
-exec ${admit}env > $folder/env.part && mv $folder/env.part $folder/env
+exec sh $folder/announce
 EOF
-    chmod 644 "$folder/config"
+    chmod 644 "$folder/config" "$folder/announce"
     HOME=$folder XDG_RUNTIME_DIR=$folder/run XDG_CONFIG_HOME=$folder/.config WAYLAND_DISPLAY= DISPLAY= \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         "${sway_user[@]}" sway -c "$folder/config" >"$folder/log" 2>&1 &

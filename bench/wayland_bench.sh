@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The launcher in a Wayland session (a private headless sway, with XWayland) against its goals:
 #   1. key -> panel shown and focused: Alt+Space pressed on a keyboard of the seat, bound by the
-#      compositor to `zoralt-call toggle_spotlight` (median, goal <= 100 ms); beside it the
-#      yardstick, the same key path to a binding that runs a trivial program
+#      compositor to `zoralt-call toggle_spotlight`, to the panel (a layer of the compositor)
+#      getting the keyboard, as the launcher's trace writes it down (median, goal <= 100 ms);
+#      beside it the yardstick, the same key path to a binding that appends to a file
 #   2. from a copy in a native program (wl-copy) to the entry in the history file, COPIES times
 #      (goal: 95th percentile within 400 ms)
 #   3. hidden and idle: CPU of the launcher and its web view processes (goal <= 0.1 % of a core,
@@ -36,7 +37,8 @@ bindsym Mod1+y exec date +%s.%N >> $work/sway/yardstick"
 runtime=$work/sway/run
 ((EUID == 0)) && chown -R nobody:nogroup "$HOME"
 
-XDG_RUNTIME_DIR=$runtime ZORALT_READY_FILE=$HOME/ready "${sway_user[@]}" "$work/bin/zoralt" --autostart \
+XDG_RUNTIME_DIR=$runtime ZORALT_READY_FILE=$HOME/ready ZORALT_TRACE_FILE=$HOME/trace \
+    "${sway_user[@]}" "$work/bin/zoralt" --autostart \
     >"$work/launcher.log" 2>&1 &
 keep_child $!
 launcher_pid=$!
@@ -46,61 +48,39 @@ sleep 3
 
 echo "Zoralt under Wayland (headless sway $(sway --version | cut -d' ' -f3) with XWayland), $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(load_average), $(nproc) cores"
 
-# 1. Presses, timed from before the key to sway's focus event for the panel (and to its close
-# event for the press that hides it); the yardstick from before the key to the trivial program's
-# line.
-python3 - "$keys" "$rounds" "$work/sway/yardstick" <<'PY'
-import json, os, statistics, subprocess, sys, threading, time
-keys, rounds, yardstick = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-events = subprocess.Popen(["swaymsg", "-m", "-r", "-t", "subscribe", '["window"]'],
-                          stdout=subprocess.PIPE, text=True)
-seen = []
-arrived = threading.Condition()
-def read():
-    for line in events.stdout:
-        stamp = time.monotonic()
-        try:
-            event = json.loads(line)
-        except ValueError:
-            continue
-        with arrived:
-            seen.append((stamp, event.get("change"), event.get("container", {}).get("name")))
-            arrived.notify_all()
-threading.Thread(target=read, daemon=True).start()
-time.sleep(0.5)  # the subscription is live before the first press
+# 1. Presses, timed from before the key to the file's growth: the launcher's trace line for the
+# panel getting the keyboard, and the trivial program's line for the yardstick.
+python3 - "$keys" "$rounds" "$work/sway/yardstick" "$HOME/trace" <<'PY'
+import os, statistics, subprocess, sys, time
+keys, rounds, yardstick, trace = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 
-def press_until(combination, change):
-    with arrived:
-        first = len(seen)
+def press_until_written(combination, path, text=None):
+    def written():
+        return open(path).read()[before:] if os.path.exists(path) else ""
+    before = os.path.getsize(path) if os.path.exists(path) else 0
     start = time.monotonic()
     subprocess.run([keys, combination], check=True)
-    with arrived:
-        if not arrived.wait_for(lambda: any(c == change and n == "Zoralt" for _, c, n in seen[first:]), 10):
-            sys.exit(f"no {change} event for the panel")
-        return (next(s for s, c, n in seen[first:] if c == change and n == "Zoralt") - start) * 1000
-
-shown, hidden, yard = [], [], []
-for _ in range(rounds):
-    shown.append(press_until("alt+space", "focus"))
-    time.sleep(0.3)
-    hidden.append(press_until("alt+space", "close"))
-    time.sleep(0.3)
-for _ in range(rounds):
-    before = os.path.getsize(yardstick) if os.path.exists(yardstick) else 0
-    start = time.monotonic()
-    subprocess.run([keys, "alt+y"], check=True)
-    while not os.path.exists(yardstick) or os.path.getsize(yardstick) == before:
+    while (text or "\n") not in written():
+        if time.monotonic() - start > 10:
+            sys.exit(f"{combination}: nothing written to {path}")
         time.sleep(0.001)
-    yard.append((time.monotonic() - start) * 1000)
+    return (time.monotonic() - start) * 1000
+
+shown, yard = [], []
+for _ in range(rounds):
+    shown.append(press_until_written("alt+space", trace, "focus-gained"))
+    time.sleep(0.3)
+    subprocess.run([keys, "alt+space"], check=True)
+    time.sleep(0.3)
+for _ in range(rounds):
+    yard.append(press_until_written("alt+y", yardstick))
     time.sleep(0.1)
-events.terminate()
 def line(label, values):
     values = sorted(values)
     p90 = values[int(len(values) * 0.9 + 0.5) - 1]
     print(f"{label}: median {statistics.median(values):.1f}  min {values[0]:.1f}  p90 {p90:.1f}  "
           f"max {values[-1]:.1f}  (n={len(values)})")
-line("1. key -> panel shown and focused (ms, goal median <= 100)", shown)
-line("   key -> panel hidden (ms)", hidden)
+line("1. key -> panel shown with the keyboard (ms, goal median <= 100)", shown)
 line("   yardstick: key -> a bound trivial program ran (ms)", yard)
 PY
 

@@ -15,6 +15,8 @@ run_packages=(
   # the native clipboard watch under Wayland: the client library, and the scanner that turns the
   # data-control protocol descriptions into code at build time
   libwayland-dev libwayland-bin
+  # the panel above every window, fullscreen ones included, on Wayland desktops that offer layers
+  libgtk-layer-shell-dev
   libpng-dev libjpeg62-turbo-dev libwebp-dev
   # the page's icons are emoji, which a bare system has no font for
   fonts-noto-color-emoji
@@ -30,6 +32,8 @@ test_packages=(
   # a private headless Wayland session for the Wayland tests (sway with XWayland), and the
   # clipboard tools its native programs copy and paste with
   sway xwayland wl-clipboard
+  # what the session's screen shows, read a pixel at a time
+  grim
   # xhost: the session's XWayland, run as another user, is told to admit the tests' root
   x11-xserver-utils
   # the sanitizer tree and fuzzing: clang with its libFuzzer and sanitizer runtimes, its linker,

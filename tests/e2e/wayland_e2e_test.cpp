@@ -1,6 +1,7 @@
-// The real launcher in a private headless sway session, as a Wayland desktop runs it: the panel
-// under XWayland, the shortcut bound by the compositor to `zoralt-call toggle_spotlight`, keys
-// pressed by a keyboard of the seat, native windows beside it, and the focus as sway reports it.
+// The real launcher in a private headless sway session, as a Wayland desktop runs it: the panel a
+// layer of the compositor (or, as on desktops without layers, an X11 window under XWayland), the
+// shortcut bound by the compositor to `zoralt-call toggle_spotlight`, keys pressed by a keyboard
+// of the seat, native windows beside it, the focus as sway reports it and the screen as it shows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,12 @@ void find_window(const Json& node, const std::string& title, Placement& found) {
             for (const auto& child : node[children]) find_window(child, title, found);
 }
 
+// Where the panel stands on the 1280 x 800 screen (centred, 680 x 450): a point of its search
+// field, which the page always paints, in the left half, where the first of two windows side by
+// side stands.
+constexpr int kPanelX = 400;
+constexpr int kPanelY = 205;
+
 class WaylandSessionTest : public SwaySessionTest {
 protected:
     void SetUp() override {
@@ -60,8 +68,9 @@ protected:
                         std::string("{\"shortcut\": \"Alt+Space\", \"hide_on_blur\": ") +
                             (hide_on_blur() ? "true" : "false") + ", \"theme\": \"system\", \"autostart\": false}");
         give_to_the_sessions_user(folder);
-        ASSERT_TRUE(sway().swaymsg({"bindsym", "Mod1+space", "exec", companion().string(), "toggle_spotlight"}))
-            << sway().log();
+        if (compositor_binds_the_shortcut())
+            ASSERT_TRUE(sway().swaymsg({"bindsym", "Mod1+space", "exec", companion().string(), "toggle_spotlight"}))
+                << sway().log();
     }
 
     void TearDown() override {
@@ -70,6 +79,10 @@ protected:
     }
 
     virtual bool hide_on_blur() const { return true; }
+    /// Whether the launcher runs its panel under XWayland, as on desktops without layers.
+    virtual bool panel_under_xwayland() const { return false; }
+    /// Whether the compositor's own key runs the companion, as the settings view tells users to do.
+    virtual bool compositor_binds_the_shortcut() const { return true; }
 
     static void give_to_the_sessions_user(const fs::path& folder) {
         if (::geteuid() != 0) return;
@@ -87,6 +100,7 @@ protected:
         env.insert_or_assign("XDG_DATA_DIRS", (m_home / ".local/system-share").string());
         env.insert_or_assign("ZORALT_READY_FILE", (m_home / "ready").string());
         env.insert_or_assign("ZORALT_TRACE_FILE", (m_home / "trace").string());
+        if (panel_under_xwayland()) env.insert_or_assign("GDK_BACKEND", "x11");
         return env;
     }
 
@@ -113,9 +127,27 @@ protected:
         if (const auto tree = sway().swaymsg({"-t", "get_tree"})) find_window(Json::parse(*tree), title, found);
         return found;
     }
-    Placement panel() const { return placement("Zoralt"); }
-    bool panel_focused() const { return panel().focused; }
-    bool panel_hidden() const { return !panel().present; }
+    /// The panel as an X11 window in sway's tree (a layer is not in it).
+    Placement xwayland_panel() const { return placement("Zoralt"); }
+
+    /// Whether the screen shows something other than the native windows (painted magenta) where
+    /// the panel stands; nothing when the screen could not be read.
+    std::optional<bool> panel_on_screen() const {
+        const auto shot = run_program(
+            {"grim", "-g", std::to_string(kPanelX) + "," + std::to_string(kPanelY) + " 1x1", "-t", "ppm", "-"},
+            sway().client_env());
+        // P6, width, height, maximum, then the pixel's red, green and blue.
+        if (shot.code != 0 || shot.out.size() < 3) return std::nullopt;
+        const auto pixel = shot.out.substr(shot.out.size() - 3);
+        return pixel != std::string("\xff\x00\xff", 3);
+    }
+    bool panel_shown() const { return panel_on_screen() == true; }
+    bool panel_hidden() const { return panel_on_screen() == false; }
+    /// No window of sway's tree has the keyboard.
+    bool no_window_focused() const {
+        const auto tree = sway().swaymsg({"-t", "get_tree"});
+        return tree && tree->find("\"focused\": true") == std::string::npos;
+    }
 
     /// Presses `keys` on the seat's keyboard.
     void press(const std::string& keys) {
@@ -138,18 +170,47 @@ TEST_F(WaylandSessionTest, TheShortcutFromANativeWindowShowsTheFocusedPanelAndHi
     open_native_window("native");
 
     press("alt+space");
-    ASSERT_TRUE(eventually([&] { return panel_focused(); })) << launcher_log();
-    EXPECT_FALSE(placement("native").focused);
+    ASSERT_TRUE(eventually([&] { return panel_shown() && no_window_focused(); })) << launcher_log();
     press("alt+space");
+    EXPECT_TRUE(eventually([&] { return panel_hidden(); }));
+    EXPECT_TRUE(eventually([&] { return placement("native").focused; }));
+
+    // The keyboard is the panel's: Escape reaches the page, which hides it.
+    press("alt+space");
+    ASSERT_TRUE(eventually([&] { return panel_shown(); })) << launcher_log();
+    press("Escape");
     EXPECT_TRUE(eventually([&] { return panel_hidden(); }));
     EXPECT_TRUE(eventually([&] { return placement("native").focused; }));
 }
 
-TEST_F(WaylandSessionTest, ANativeWindowTakingTheFocusHidesThePanel) {
-    start_launcher(/*hidden=*/false);
-    ASSERT_TRUE(eventually([&] { return panel_focused(); })) << launcher_log();
+TEST_F(WaylandSessionTest, AClickOnAnotherWindowHidesThePanel) {
     open_native_window("native");
-    EXPECT_TRUE(eventually([&] { return panel_hidden(); }));
+    start_launcher(/*hidden=*/false);
+    ASSERT_TRUE(eventually([&] { return panel_shown(); })) << launcher_log();
+    for (const auto* step : {"set 20 20", "press button1", "release button1"}) {
+        std::vector<std::string> command{"seat", "-", "cursor"};
+        for (std::istringstream words(step); !words.eof();) words >> command.emplace_back();
+        ASSERT_TRUE(sway().swaymsg(command));
+    }
+    EXPECT_TRUE(eventually([&] { return panel_hidden(); })) << trace();
+}
+
+// Over a fullscreen window the panel stands above it with the keyboard, and the window stays
+// fullscreen.
+TEST_F(WaylandSessionTest, OverAFullscreenWindowThePanelIsShownWithTheKeyboard) {
+    start_launcher(/*hidden=*/true);
+    open_native_window("film", /*fullscreen=*/true);
+
+    for (int round = 0; round < 2; ++round) {
+        press("alt+space");
+        ASSERT_TRUE(eventually([&] { return panel_shown() && no_window_focused(); })) << launcher_log();
+        press(round == 0 ? "Escape" : "alt+space");
+        ASSERT_TRUE(eventually([&] { return panel_hidden(); })) << trace();
+        EXPECT_TRUE(eventually([&] { return placement("film").focused; }));
+    }
+    const auto tree = sway().swaymsg({"-t", "get_tree"});
+    ASSERT_TRUE(tree);
+    EXPECT_NE(tree->find("\"fullscreen_mode\": 1"), std::string::npos) << *tree;
 }
 
 // The compositor keeps XWayland programs from the clipboard while a native window has the focus;
@@ -172,39 +233,44 @@ TEST_F(WaylandSessionTest, ANativeCopyIsRecordedWhileANativeWindowHasTheFocus) {
         << launcher_log();
 }
 
-class KeptPanelTest : public WaylandSessionTest {
+// The panel as desktops without layers (GNOME) have it: an X11 window under XWayland, kept
+// visible when another window takes the focus.
+class XWaylandPanelTest : public WaylandSessionTest {
 protected:
     bool hide_on_blur() const override { return false; }
+    bool panel_under_xwayland() const override { return true; }
 };
 
 // sway ignores a window's own request for the focus: a panel left visible behind another window
 // is hidden by the shortcut, and the next press shows it afresh, focused.
-TEST_F(KeptPanelTest, TheShortcutOnAVisibleUnfocusedPanelNeverLeavesItOutOfReach) {
+TEST_F(XWaylandPanelTest, TheShortcutOnAVisibleUnfocusedPanelNeverLeavesItOutOfReach) {
     start_launcher(/*hidden=*/false);
-    ASSERT_TRUE(eventually([&] { return panel_focused(); })) << launcher_log();
+    ASSERT_TRUE(eventually([&] { return xwayland_panel().focused; })) << launcher_log();
     open_native_window("native");
-    ASSERT_TRUE(panel().present);
+    ASSERT_TRUE(xwayland_panel().present);
 
     press("alt+space");
     ASSERT_TRUE(eventually([&] { return trace().find("focus-refused") != std::string::npos; })) << trace();
-    EXPECT_TRUE(eventually([&] { return panel_hidden(); }));
+    EXPECT_TRUE(eventually([&] { return !xwayland_panel().present; }));
     press("alt+space");
-    EXPECT_TRUE(eventually([&] { return panel_focused(); })) << trace();
+    EXPECT_TRUE(eventually([&] { return xwayland_panel().focused; })) << trace();
 }
 
-// Over a fullscreen window sway maps the panel behind it; the shortcut still alternates between
-// shown and hidden, so that the panel is never stuck where it cannot be reached.
-TEST_F(KeptPanelTest, OverAFullscreenWindowTheShortcutKeepsWorking) {
-    start_launcher(/*hidden=*/true);
-    open_native_window("film", /*fullscreen=*/true);
+// Without the compositor's binding the launcher keeps its X11 grab, on a connection of its own to
+// XWayland beside the panel's Wayland one: it sees the shortcut while an X11 window has the focus.
+class GrabOnlyTest : public WaylandSessionTest {
+protected:
+    bool compositor_binds_the_shortcut() const override { return false; }
+};
 
-    for (int round = 0; round < 2; ++round) {
-        press("alt+space");
-        ASSERT_TRUE(eventually([&] { return panel().present; })) << launcher_log();
-        press("alt+space");
-        ASSERT_TRUE(eventually([&] { return panel_hidden(); })) << trace();
-    }
-    EXPECT_TRUE(placement("film").focused);
+TEST_F(GrabOnlyTest, TheGrabShowsThePanelWhileAnX11WindowHasTheFocus) {
+    open_native_window("native");
+    start_launcher(/*hidden=*/true);
+    ChildProcess x11_window({"xev", "-name", "x11-window"}, sway().client_options());
+    ASSERT_TRUE(eventually([&] { return placement("x11-window").focused; })) << sway().log();
+
+    press("alt+space");
+    EXPECT_TRUE(eventually([&] { return panel_shown(); })) << launcher_log();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/test_paths.h"
 #include "support/unprivileged.h"
 #include "support/xvfb.h"
 
@@ -66,12 +67,20 @@ Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
 
     // `exec` lines run once the compositor is up, with the environment its clients get: the
     // listing appears, whole, only when everything a client needs is there. XWayland, run as
-    // nobody too, admits only its own user until told to admit us (which also starts it).
+    // nobody too, admits only its own user until told to admit us (which also starts it). The
+    // seat gets a keyboard that stays, as a desktop has one: without it, each keyboard of the
+    // tests' that goes away would take the keyboard focus from every window.
     const std::string listing = announced.string();
-    const std::string admit_us = as_nobody && options.xwayland ? "xhost +si:localuser:root >/dev/null && " : "";
+    const auto keyboard = folder / "wayland-keys";
+    std::filesystem::copy_file(ZORALT_WAYLAND_KEYS_PATH, keyboard);
+    const auto announce = folder / "announce";
+    write_text_file(
+        announce, std::string(as_nobody && options.xwayland ? "xhost +si:localuser:root >/dev/null || exit 1\n" : "") +
+                      "'" + keyboard.string() + "' --hold | { read -r ready && env > '" + listing + ".part' && mv '" +
+                      listing + ".part' '" + listing + "'; cat >/dev/null; }\n");
     write_text_file(config, std::string(options.xwayland ? "xwayland enable\n" : "xwayland disable\n") +
-                                "output HEADLESS-1 resolution 1280x800\n" + options.extra_config + "\nexec " +
-                                admit_us + "env > " + listing + ".part && mv " + listing + ".part " + listing + "\n");
+                                "output HEADLESS-1 resolution 1280x800\n" + options.extra_config + "\nexec sh " +
+                                announce.string() + "\n");
 
     const auto command = as_session_user({"sway", "-c", config.string()});
     const std::map<std::string, std::string> env = {

@@ -20,6 +20,8 @@ namespace zoralt::testing {
 /// A headless sway of the test's own, with its runtime folder, config and log in a temporary
 /// folder. sway refuses to run as root, so a test run as root starts it as the user "nobody" in a
 /// folder that user owns; clients run as root still connect (root passes the socket's checks).
+/// Its seat has a keyboard that stays, as a desktop's does (tests/support/wayland_keys.cpp), so
+/// that the keyboards tests press keys with come and go without taking the focus from windows.
 /// Stopped and reaped on destruction, with the XWayland server it started.
 class SwaySession {
 public:

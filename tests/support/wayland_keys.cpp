@@ -1,6 +1,7 @@
 // wayland-keys: presses keys in a Wayland session as a keyboard of its seat would, for tests.
 //
 //   wayland-keys COMBINATION...      e.g. wayland-keys alt+space Escape ctrl+shift+k
+//   wayland-keys --hold              a keyboard that stays until the compositor ends or it is ended
 //
 // Each combination is pressed and released in turn: its modifiers (ctrl, alt, shift, super) down,
 // the key down and up, the modifiers up. The keyboard uploads a whole US keymap, as a physical
@@ -154,6 +155,16 @@ int main(int argc, char** argv) {
     close(fd);
     Keyboard keyboard(device, keymap);
 
+    // The seat has a keyboard while this one stays: without one, the compositor takes the
+    // keyboard focus from every window each time a pressing keyboard goes away.
+    if (std::strcmp(argv[1], "--hold") == 0) {
+        wl_display_roundtrip(display);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (wl_display_dispatch(display) != -1) {
+        }
+        return 0;
+    }
     std::vector<std::vector<xkb_keycode_t>> combinations;
     for (int i = 1; i < argc; ++i) {
         auto keys = keys_of(keyboard, argv[i]);

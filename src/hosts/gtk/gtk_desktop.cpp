@@ -4,10 +4,36 @@
 
 #include <string>
 
+#include "platform/linux/wayland_globals.h"
+
 namespace zoralt {
+namespace {
+
+// The page's sandbox lets its process reach the compositor by a socket name inside the runtime
+// folder only; a session that names its socket by a full path there is told the name alone.
+// False for a socket elsewhere, which the page could not reach.
+bool page_can_reach_compositor() {
+    const char* name = g_getenv("WAYLAND_DISPLAY");
+    if (!name || !*name || !g_path_is_absolute(name)) return true;
+    gchar* folder = g_path_get_dirname(name);
+    const bool in_runtime_folder = g_strcmp0(folder, g_get_user_runtime_dir()) == 0;
+    g_free(folder);
+    if (!in_runtime_folder) return false;
+    gchar* base = g_path_get_basename(name);
+    g_setenv("WAYLAND_DISPLAY", base, TRUE);
+    g_free(base);
+    return true;
+}
+
+}  // namespace
 
 Status start_desktop_toolkit(int& argc, char**& argv) {
-    gdk_set_allowed_backends("x11");
+    // The panel is a native Wayland surface where the compositor offers layers, which alone can
+    // stand above a fullscreen window; elsewhere (X11 sessions, GNOME's Wayland sessions) an X11
+    // window, under XWayland in a Wayland session. GDK_BACKEND, when set, chooses among the two.
+    const bool wayland = g_getenv("GDK_BACKEND") != nullptr ||
+                         (wayland_session_offers("zwlr_layer_shell_v1") && page_can_reach_compositor());
+    gdk_set_allowed_backends(wayland ? "wayland,x11" : "x11");
     if (!gtk_init_check(&argc, &argv)) {
         const char* display = g_getenv("DISPLAY");
         return fail("cannot open display " + std::string(display && *display ? display : "(DISPLAY is not set)"));

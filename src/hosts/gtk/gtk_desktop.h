@@ -5,7 +5,8 @@
 
 namespace zoralt {
 
-/// Starts GTK on the X11 display (the shortcut grab needs X11; under Wayland this is XWayland).
+/// Starts GTK on the Wayland display of a compositor that offers layers (the panel is one of
+/// them), else on the X11 display (under Wayland, XWayland); GDK_BACKEND, when set, decides.
 /// Consumes the toolkit's own command-line options. Fails when no display can be opened.
 Status start_desktop_toolkit(int& argc, char**& argv);
 

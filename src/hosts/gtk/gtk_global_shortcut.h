@@ -1,5 +1,5 @@
-// The global shortcut of the desktop launcher: the X11 grab on the GTK display, and the delivery
-// of its presses to the main thread.
+// The global shortcut of the desktop launcher: the X11 grab on the GTK display (or on a connection
+// of its own beside a Wayland one), and the delivery of its presses to the main thread.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,9 @@ public:
     GtkGlobalShortcut(const GtkGlobalShortcut&) = delete;
     GtkGlobalShortcut& operator=(const GtkGlobalShortcut&) = delete;
 
-    /// Binds the facility to the toolkit's X display (after gtk_init) and starts watching the
-    /// root window for the shortcut's key events. `on_press` runs on the main thread, once per
+    /// Binds the facility to the toolkit's X display (after gtk_init), or with the toolkit on a
+    /// Wayland display to a connection of its own to the session's X server, and starts watching
+    /// the root window for the shortcut's key events. `on_press` runs on the main thread, once per
     /// press; holding the key down and releasing it call nothing. `on_keymap_followed` runs once
     /// the grab has followed a change of the keyboard map.
     void attach_display(std::function<void()> on_press, std::function<void()> on_keymap_followed = {});

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
+#include <gtk-layer-shell.h>
 #include <gtk/gtk.h>
 #undef Status
 
@@ -40,12 +41,22 @@ bool is_inside(Display* display, Window window, Window ancestor) {
 struct GtkSpotlightWindow::State {
     GtkWidget* window = nullptr;
     std::function<void()> focus_lost;
+    std::function<void()> focus_gained;
     std::function<void()> closed;
     guint settle_source = 0;
     std::function<void()> focus_refused;
     std::function<void(bool)> focus_answered;
     guint grant_source = 0;
     int xi_opcode = -1;
+    // On a Wayland display the window is a layer of the compositor where it offers layers: above
+    // every window, fullscreen ones included, with the keyboard handed over when asked for.
+    bool x11 = false;
+    bool layered = false;
+
+    std::optional<bool> focus_inside() const {
+        if (x11) return x_focus_inside();
+        return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE;
+    }
 
     std::optional<bool> x_focus_inside() const {
         GdkWindow* gdk_window = gtk_widget_get_window(window);
@@ -61,8 +72,10 @@ struct GtkSpotlightWindow::State {
     static gboolean settle(gpointer data) {
         auto* state = static_cast<State*>(data);
         state->settle_source = 0;
-        if (gtk_widget_get_visible(state->window) && state->x_focus_inside() == false && state->focus_lost)
-            state->focus_lost();
+        // A compositor may hand the keyboard straight back to a layer after a click on another
+        // window; the click is what counts.
+        const bool lost = state->layered || state->focus_inside() == false;
+        if (gtk_widget_get_visible(state->window) && lost && state->focus_lost) state->focus_lost();
         return G_SOURCE_REMOVE;
     }
 
@@ -70,7 +83,7 @@ struct GtkSpotlightWindow::State {
         auto* state = static_cast<State*>(data);
         state->grant_source = 0;
         auto refused = std::move(state->focus_refused);
-        const bool granted = state->x_focus_inside() != false;
+        const bool granted = state->focus_inside() != false;
         if (state->focus_answered) state->focus_answered(granted);
         if (!granted && refused) refused();
         return G_SOURCE_REMOVE;
@@ -80,6 +93,30 @@ struct GtkSpotlightWindow::State {
         if (grant_source) g_source_remove(grant_source);
         grant_source = 0;
         focus_refused = nullptr;
+    }
+
+    // A layer asks for the keyboard by taking it exclusively, and gives that up once it has it,
+    // so that a click on another window can take the keyboard again.
+    void ask_for_keyboard() const {
+        if (focus_inside() == true) return;
+        gtk_layer_set_keyboard_mode(GTK_WINDOW(window), GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+    }
+    void share_keyboard() const {
+        if (gtk_layer_get_keyboard_mode(GTK_WINDOW(window)) != GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND)
+            gtk_layer_set_keyboard_mode(GTK_WINDOW(window), GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+    }
+
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        if (state->layered) state->share_keyboard();
+        if (state->focus_gained) state->focus_gained();
+        return FALSE;
+    }
+    // The loss, on a Wayland display: the compositor's keyboard leaving the window.
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        if (state->settle_source == 0) state->settle_source = g_timeout_add(kBlurSettleMs, &State::settle, state);
+        return FALSE;
     }
 
     // GDK's focus events do not say why the focus moved; the X event does. GDK takes focus
@@ -153,28 +190,46 @@ GtkSpotlightWindow::GtkSpotlightWindow() : m_state(std::make_unique<State>()) {
     g_signal_connect(window, "delete-event", G_CALLBACK(&State::on_delete), m_state.get());
     g_signal_connect(window, "draw", G_CALLBACK(&State::on_draw), nullptr);
 
+    m_state->x11 = GDK_IS_X11_DISPLAY(gtk_widget_get_display(window));
+    if (!m_state->x11) {
+        if (gtk_layer_is_supported()) {
+            // Anchored to no edge, the compositor centres it on the output that has the focus.
+            gtk_layer_init_for_window(GTK_WINDOW(window));
+            gtk_layer_set_layer(GTK_WINDOW(window), GTK_LAYER_SHELL_LAYER_OVERLAY);
+            gtk_layer_set_namespace(GTK_WINDOW(window), "zoralt");
+            gtk_layer_set_keyboard_mode(GTK_WINDOW(window), GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+            m_state->layered = true;
+        }
+        g_signal_connect(window, "focus-out-event", G_CALLBACK(&State::on_focus_out), m_state.get());
+    }
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(&State::on_focus_in), m_state.get());
+
     // Realised now so that it can be centred before it is first shown, and so that its X
     // window exists for the focus filter.
     gtk_widget_realize(window);
-    int first_event = 0;
-    int first_error = 0;
-    if (!XQueryExtension(GDK_WINDOW_XDISPLAY(gtk_widget_get_window(window)), "XInputExtension", &m_state->xi_opcode,
-                         &first_event, &first_error))
-        m_state->xi_opcode = -1;
-    gdk_window_add_filter(nullptr, &State::filter, m_state.get());
+    if (m_state->x11) {
+        int first_event = 0;
+        int first_error = 0;
+        if (!XQueryExtension(GDK_WINDOW_XDISPLAY(gtk_widget_get_window(window)), "XInputExtension", &m_state->xi_opcode,
+                             &first_event, &first_error))
+            m_state->xi_opcode = -1;
+        gdk_window_add_filter(nullptr, &State::filter, m_state.get());
+    }
     centre();
 }
 
 GtkSpotlightWindow::~GtkSpotlightWindow() {
     if (m_state->settle_source) g_source_remove(m_state->settle_source);
     m_state->stop_waiting_for_focus();
-    gdk_window_remove_filter(nullptr, &State::filter, m_state.get());
+    if (m_state->x11) gdk_window_remove_filter(nullptr, &State::filter, m_state.get());
     gtk_widget_destroy(m_state->window);
 }
 
 GtkWidget* GtkSpotlightWindow::widget() const { return m_state->window; }
 
 void GtkSpotlightWindow::on_focus_lost(std::function<void()> handler) { m_state->focus_lost = std::move(handler); }
+
+void GtkSpotlightWindow::on_focus_gained(std::function<void()> handler) { m_state->focus_gained = std::move(handler); }
 
 void GtkSpotlightWindow::on_focus_request_answered(std::function<void(bool)> handler) {
     m_state->focus_answered = std::move(handler);
@@ -187,6 +242,10 @@ void GtkSpotlightWindow::show() { gtk_widget_show_all(m_state->window); }
 void GtkSpotlightWindow::restore() { gtk_window_deiconify(GTK_WINDOW(m_state->window)); }
 
 void GtkSpotlightWindow::focus() {
+    if (m_state->layered) {
+        m_state->ask_for_keyboard();
+        return;
+    }
     GdkWindow* gdk_window = gtk_widget_get_window(m_state->window);
     // Focus-stealing prevention compares timestamps: the server's current time is never older
     // than the user's last action, so the request is honoured.
@@ -196,6 +255,7 @@ void GtkSpotlightWindow::focus() {
 }
 
 void GtkSpotlightWindow::centre() {
+    if (m_state->layered) return;
     GtkWindow* window = GTK_WINDOW(m_state->window);
     GdkDisplay* display = gtk_widget_get_display(m_state->window);
     GdkWindow* gdk_window = gtk_widget_get_window(m_state->window);
@@ -212,10 +272,12 @@ void GtkSpotlightWindow::centre() {
 }
 
 void GtkSpotlightWindow::raise_and_focus(const std::function<void()>& refused) {
-    // Keep-above was asked for at creation; window managers that lowered the window under a
-    // fullscreen one raise it again for a new request.
-    gtk_window_set_keep_above(GTK_WINDOW(m_state->window), TRUE);
-    if (GdkWindow* gdk_window = gtk_widget_get_window(m_state->window)) gdk_window_raise(gdk_window);
+    // A layer stands above every window already. Keep-above was asked for at creation; window
+    // managers that lowered the window under a fullscreen one raise it again for a new request.
+    if (!m_state->layered) {
+        gtk_window_set_keep_above(GTK_WINDOW(m_state->window), TRUE);
+        if (GdkWindow* gdk_window = gtk_widget_get_window(m_state->window)) gdk_window_raise(gdk_window);
+    }
     focus();
     m_state->stop_waiting_for_focus();
     m_state->focus_refused = refused;
@@ -226,6 +288,7 @@ void GtkSpotlightWindow::hide() {
     if (m_state->settle_source) g_source_remove(m_state->settle_source);
     m_state->settle_source = 0;
     m_state->stop_waiting_for_focus();
+    if (m_state->layered) m_state->share_keyboard();
     gtk_widget_hide(m_state->window);
 }
 
@@ -233,6 +296,6 @@ std::optional<bool> GtkSpotlightWindow::is_visible() const {
     return static_cast<bool>(gtk_widget_get_visible(m_state->window));
 }
 
-std::optional<bool> GtkSpotlightWindow::has_focus() const { return m_state->x_focus_inside(); }
+std::optional<bool> GtkSpotlightWindow::has_focus() const { return m_state->focus_inside(); }
 
 }  // namespace zoralt

@@ -14,7 +14,9 @@ namespace zoralt {
 class GtkSpotlightWindow : public SpotlightWindow {
 public:
     /// 680 x 450 logical pixels, undecorated, RGBA, keep-above, out of the taskbar and pager,
-    /// titled "Zoralt"; created hidden and centred. Needs the toolkit started; main thread only.
+    /// titled "Zoralt"; created hidden and centred. On a Wayland display whose compositor offers
+    /// layers it is an overlay layer instead (above fullscreen windows too), which the compositor
+    /// centres and gives the keyboard on request. Needs the toolkit started; main thread only.
     GtkSpotlightWindow();
     ~GtkSpotlightWindow() override;
     GtkSpotlightWindow(const GtkSpotlightWindow&) = delete;
@@ -25,8 +27,12 @@ public:
 
     /// Called on the main thread when the keyboard focus has really left the window: focus
     /// changes caused by keyboard grabs (the shortcut's own among them) are ignored, and the
-    /// focus burst that mapping can cause is settled before the focus is looked at.
+    /// focus burst that mapping can cause is settled before the focus is looked at. A layer has
+    /// lost it whenever the keyboard left, even if the compositor hands it straight back.
     void on_focus_lost(std::function<void()> handler);
+
+    /// Called on the main thread each time the window gets the keyboard focus.
+    void on_focus_gained(std::function<void()> handler);
 
     /// Called on the main thread when a raise_and_focus() request is decided: whether the focus came.
     void on_focus_request_answered(std::function<void(bool granted)> handler);

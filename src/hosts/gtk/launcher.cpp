@@ -165,6 +165,9 @@ int run_launcher(int argc, char** argv) {
         backend.spotlight().on_focus_lost();
         if (trace) append_line(*trace, "focus-lost");
     });
+    window.on_focus_gained([trace = options.trace_file] {
+        if (trace) append_line(*trace, "focus-gained");
+    });
     window.on_focus_request_answered([trace = options.trace_file](bool granted) {
         if (trace) append_line(*trace, granted ? "focus-granted" : "focus-refused");
     });
