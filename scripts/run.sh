@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Zoralt on the current X session. Arguments go to the launcher.
+# Sets up, builds and starts Zoralt in the current desktop session. Arguments go to the launcher.
 # With no display (a headless machine), it starts a private one, opens the panel with the
 # shortcut and writes a screenshot to a path it prints.
 set -euo pipefail
@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" zoralt zoralt-call
 
-if [[ -n "${DISPLAY:-}" ]]; then
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec "$root/build/zoralt" "$@"
 fi
 

@@ -222,6 +222,8 @@ protected:
 };
 
 TEST_F(PortalShortcutTest, BindsTheSettingsShortcutAndReportsTheTriggerTheDesktopChose) {
+    // A portal older than the application registry takes the id as said, and binds as before.
+    EXPECT_TRUE(PortalGlobalShortcut::register_app(m_portal->bus(), "app.kelvane.zoralt", 2s));
     // The user picks another key in the desktop's dialog.
     g_variant_unref(m_portal->standin("ChooseTrigger", g_variant_new("(s)", "Meta+Shift+Z")));
     bind("Alt+Space");

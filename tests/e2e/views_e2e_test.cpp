@@ -122,6 +122,8 @@ TEST_F(SettingsViewTest, RecordANewShortcutThatReallyTogglesAndSwitchAutostart) 
     const auto autostart_entry = m_home.config_home() / "autostart" / "Zoralt.desktop";
     ASSERT_TRUE(click("[aria-label='Settings']"));
     ASSERT_TRUE(eventually([&] { return click_button("Record New Shortcut"); }));
+    ASSERT_TRUE(
+        eventually([&] { return run("return document.querySelector('.recorder.recording') !== null;") == true; }));
     press("ctrl+shift+k");
     ASSERT_TRUE(eventually([&] { return texts_of(".recorder-message.valid").size() == 1; }));
     ASSERT_TRUE(click_button("Save Hotkey"));

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "hosts/gtk/gtk_global_shortcut.h"
+#include "model/package_info.h"
 #include "platform/linux/gnome_keybinding.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/portal_global_shortcut.h"
@@ -38,6 +39,11 @@ DesktopShortcut choose_desktop_shortcut() {
             g_error_free(error);
             return false;
         }
+        // Newer portals ask a program started outside the desktop's own units who it is, by the
+        // name of its desktop entry, before anything else.
+        if (auto registered = PortalGlobalShortcut::register_app(bus, kPackage.identifier, kPortalProbeTimeout);
+            !registered)
+            std::cerr << "The desktop portal did not take Zoralt's application id: " << registered.error() << std::endl;
         const auto version = PortalGlobalShortcut::probe(bus, kPortalProbeTimeout);
         if (!version) std::cerr << "The desktop portal offers no global shortcuts: " << version.error() << std::endl;
         return version.ok();

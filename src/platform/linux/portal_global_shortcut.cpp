@@ -70,6 +70,29 @@ Result<unsigned> PortalGlobalShortcut::probe(GDBusConnection* bus, std::chrono::
     return version;
 }
 
+Status PortalGlobalShortcut::register_app(GDBusConnection* bus, std::string_view app_id,
+                                          std::chrono::milliseconds timeout) {
+    if (!bus) return fail("no session bus");
+    const std::string id(app_id);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, kPortalName, kPortalPath, "org.freedesktop.host.portal.Registry", "Register",
+        g_variant_new("(s@a{sv})", id.c_str(), g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout.count()), nullptr, &error);
+    if (reply) {
+        g_variant_unref(reply);
+        return ok_status();
+    }
+    // Portals before the registry knew host programs without it.
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT)) {
+        g_error_free(error);
+        return ok_status();
+    }
+    return fail(error_text(error));
+}
+
 PortalGlobalShortcut::PortalGlobalShortcut(GDBusConnection* bus)
     : m_bus(static_cast<GDBusConnection*>(g_object_ref(bus))), m_cancellable(g_cancellable_new()) {
     // Request paths carry the caller's unique name without its colon and with dots as underscores.

@@ -7,6 +7,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/global_shortcut.h"
 #include "support/result.h"
@@ -23,6 +24,13 @@ public:
     /// portal, a portal without the interface). Blocks for at most `timeout`: the portal may be
     /// started by the bus for this question.
     static Result<unsigned> probe(_GDBusConnection* bus, std::chrono::milliseconds timeout);
+
+    /// Tells the portal on `bus` the program's application id (the name of its desktop entry,
+    /// without ".desktop"), which newer portals require of a program that the desktop did not
+    /// start in a unit of its own. To be asked before any other portal call on `bus`. A portal too
+    /// old to know the question answers success; a failure says why (no entry by that name, a
+    /// sandboxed caller). Blocks for at most `timeout`.
+    static Status register_app(_GDBusConnection* bus, std::string_view app_id, std::chrono::milliseconds timeout);
 
     /// Talks to the portal on `bus` (kept for its lifetime). Signals and answers arrive through the
     /// thread-default main context of the constructing thread, which must run a loop: the launcher's

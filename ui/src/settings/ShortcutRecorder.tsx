@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import { type Combination, captureCombination, storedShortcutParts } from './shortcutCapture';
 
 export interface ShortcutRecorderProps {
@@ -12,7 +12,9 @@ export function ShortcutRecorder({ currentShortcut, onShortcutChange }: Shortcut
   const [combination, setCombination] = useState<Combination | null>(null);
   const [saving, setSaving] = useState(false);
 
-  useEffect(() => {
+  // Listening starts in the same task that shows the recording state, so that a key pressed as
+  // soon as it shows is recorded, not given to the page.
+  useLayoutEffect(() => {
     if (!recording) return;
     // While recording, every key press is the shortcut being recorded: nothing else sees it, and
     // the two buttons are used with the pointer.
