@@ -10,9 +10,9 @@ namespace zoralt {
 namespace {
 
 // The page's sandbox lets its process reach the compositor by a socket name inside the runtime
-// folder only; a session that names its socket by a full path there is told the name alone.
-// False for a socket elsewhere, which the page could not reach.
-bool page_can_reach_compositor() {
+// folder only: a session that names its socket by a full path there is given the name alone.
+// Whether the page can reach the compositor; not for a socket elsewhere.
+bool name_the_compositor_for_the_page() {
     const char* name = g_getenv("WAYLAND_DISPLAY");
     if (!name || !*name || !g_path_is_absolute(name)) return true;
     gchar* folder = g_path_get_dirname(name);
@@ -32,7 +32,7 @@ Status start_desktop_toolkit(int& argc, char**& argv) {
     // stand above a fullscreen window; elsewhere (X11 sessions, GNOME's Wayland sessions) an X11
     // window, under XWayland in a Wayland session. GDK_BACKEND, when set, chooses among the two.
     const bool wayland = g_getenv("GDK_BACKEND") != nullptr ||
-                         (wayland_session_offers("zwlr_layer_shell_v1") && page_can_reach_compositor());
+                         (wayland_session_offers("zwlr_layer_shell_v1") && name_the_compositor_for_the_page());
     gdk_set_allowed_backends(wayland ? "wayland,x11" : "x11");
     if (!gtk_init_check(&argc, &argv)) {
         const char* display = g_getenv("DISPLAY");
