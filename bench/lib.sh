@@ -141,8 +141,10 @@ start_xvfb() {
 }
 
 # start_sway [CONFIG_LINES]: a private headless sway (with XWayland) in $work/sway, with the lines
-# added to its config, and a keyboard of the build's (tests/wayland-keys) that stays on its seat,
-# as a desktop has one. sway refuses root, so as root it runs as nobody, who owns that folder and
+# added to its config, and a keyboard of the build's (tests/wayland-keys --hold) that stays on its
+# seat, as a desktop has one: a line of combinations written to $work/sway/keys is pressed on it,
+# and a line appended to $work/sway/keys-done says so. sway refuses root, so as root it runs as
+# nobody, who owns that folder and
 # its runtime folder, and its XWayland is told to admit root. Exports WAYLAND_DISPLAY (the
 # socket's full path, so that XDG_RUNTIME_DIR stays the home's), DISPLAY and SWAYSOCK once its
 # config has run; sets $sway_user, the command prefix that runs a program as sway's user.
@@ -152,17 +154,18 @@ start_sway() {
     mkdir -p "$folder/run"
     chmod 700 "$folder" "$folder/run"
     cp "$build/tests/wayland-keys" "$folder/"
+    mkfifo -m 600 "$folder/keys"
     sway_user=()
     if ((EUID == 0)); then
         sway_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-        chown nobody:nogroup "$folder" "$folder/run"
+        chown nobody:nogroup "$folder" "$folder/run" "$folder/keys"
         # nobody passes through the work folder (without listing it) to its own.
         chmod o+x "$work"
         admit="xhost +si:localuser:root >/dev/null || exit 1"
     fi
     cat >"$folder/announce" <<EOF
 $admit
-'$folder/wayland-keys' --hold | { read -r ready && env > '$folder/env.part' && mv '$folder/env.part' '$folder/env'; cat >/dev/null; }
+'$folder/wayland-keys' --hold '$folder/keys' '$folder/keys-done' | { read -r ready && env > '$folder/env.part' && mv '$folder/env.part' '$folder/env'; cat >/dev/null; }
 EOF
     cat >"$folder/config" <<EOF
 xwayland enable
@@ -181,6 +184,7 @@ EOF
     SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$folder/env")
     export WAYLAND_DISPLAY DISPLAY SWAYSOCK
 }
+
 
 # start_kept NAME PROGRAM ARGS...: PROGRAM under the keeper, which reaps the web view's helper
 # processes, in its own runtime folder (so that each launcher is a first instance), with its ready

@@ -24,8 +24,7 @@ rounds=${ROUNDS:-30}
 copies=${COPIES:-30}
 idle_seconds=${IDLE_SECONDS:-30}
 settle_seconds=${SETTLE_SECONDS:-20}
-keys=$build/tests/wayland-keys
-need_built "$build/zoralt" "$build/zoralt-call" "$keys"
+need_built "$build/zoralt" "$build/zoralt-call"
 need_tools sway swaymsg xhost wl-copy python3
 
 use_home "$work/home"
@@ -48,32 +47,41 @@ sleep 3
 
 echo "Zoralt under Wayland (headless sway $(sway --version | cut -d' ' -f3) with XWayland), $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(load_average), $(nproc) cores"
 
-# 1. Presses, timed from before the key to the file's growth: the launcher's trace line for the
-# panel getting the keyboard, and the trivial program's line for the yardstick.
-python3 - "$keys" "$rounds" "$work/sway/yardstick" "$HOME/trace" <<'PY'
-import os, statistics, subprocess, sys, time
-keys, rounds, yardstick, trace = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+# 1. Presses on the seat's keyboard, timed from before the key to the file's growth: the
+# launcher's trace line for the panel getting the keyboard, and the trivial program's line for the
+# yardstick.
+python3 - "$work/sway/keys" "$work/sway/keys-done" "$rounds" "$work/sway/yardstick" "$HOME/trace" <<'PY'
+import os, statistics, sys, time
+requests, done, rounds, yardstick, trace = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+keyboard = open(requests, "w")
 
-def press_until_written(combination, path, text=None):
-    def written():
-        return open(path).read()[before:] if os.path.exists(path) else ""
-    before = os.path.getsize(path) if os.path.exists(path) else 0
-    start = time.monotonic()
-    subprocess.run([keys, combination], check=True)
-    while (text or "\n") not in written():
+def size(path):
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+def wait_for(path, before, text, start):
+    while text not in (open(path).read()[before:] if os.path.exists(path) else ""):
         if time.monotonic() - start > 10:
-            sys.exit(f"{combination}: nothing written to {path}")
+            sys.exit(f"nothing written to {path}")
         time.sleep(0.001)
-    return (time.monotonic() - start) * 1000
+
+def press(combination, path=done, text="\n"):
+    before, before_done = size(path), size(done)
+    start = time.monotonic()
+    keyboard.write(combination + "\n")
+    keyboard.flush()
+    wait_for(path, before, text, start)
+    elapsed = (time.monotonic() - start) * 1000
+    wait_for(done, before_done, "\n", start)
+    return elapsed
 
 shown, yard = [], []
 for _ in range(rounds):
-    shown.append(press_until_written("alt+space", trace, "focus-gained"))
+    shown.append(press("alt+space", trace, "focus-gained"))
     time.sleep(0.3)
-    subprocess.run([keys, "alt+space"], check=True)
+    press("alt+space")
     time.sleep(0.3)
 for _ in range(rounds):
-    yard.append(press_until_written("alt+y", yardstick))
+    yard.append(press("alt+y", yardstick))
     time.sleep(0.1)
 def line(label, values):
     values = sorted(values)

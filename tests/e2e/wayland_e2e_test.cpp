@@ -68,9 +68,10 @@ protected:
                         std::string("{\"shortcut\": \"Alt+Space\", \"hide_on_blur\": ") +
                             (hide_on_blur() ? "true" : "false") + ", \"theme\": \"system\", \"autostart\": false}");
         give_to_the_sessions_user(folder);
-        if (compositor_binds_the_shortcut())
+        if (compositor_binds_the_shortcut()) {
             ASSERT_TRUE(sway().swaymsg({"bindsym", "Mod1+space", "exec", companion().string(), "toggle_spotlight"}))
                 << sway().log();
+        }
     }
 
     void TearDown() override {
@@ -151,7 +152,8 @@ protected:
 
     /// Presses `keys` on the seat's keyboard.
     void press(const std::string& keys) {
-        ASSERT_EQ(run_program({ZORALT_WAYLAND_KEYS_PATH, keys}, sway().client_env()).code, 0);
+        const auto pressed = sway().press(keys);
+        ASSERT_TRUE(pressed.ok()) << pressed.error();
     }
 
     std::string trace() const { return read_file(m_home / "trace").value_or(""); }
@@ -175,11 +177,13 @@ TEST_F(WaylandSessionTest, TheShortcutFromANativeWindowShowsTheFocusedPanelAndHi
     EXPECT_TRUE(eventually([&] { return panel_hidden(); }));
     EXPECT_TRUE(eventually([&] { return placement("native").focused; }));
 
-    // The keyboard is the panel's: Escape reaches the page, which hides it.
+    // The keyboard is the panel's: Escape reaches the page, which hides it. A loss of the focus
+    // would have been written down before the panel left the screen.
     press("alt+space");
     ASSERT_TRUE(eventually([&] { return panel_shown(); })) << launcher_log();
     press("Escape");
     EXPECT_TRUE(eventually([&] { return panel_hidden(); }));
+    EXPECT_EQ(trace().find("focus-lost"), std::string::npos) << trace();
     EXPECT_TRUE(eventually([&] { return placement("native").focused; }));
 }
 
@@ -203,9 +207,11 @@ TEST_F(WaylandSessionTest, OverAFullscreenWindowThePanelIsShownWithTheKeyboard) 
 
     for (int round = 0; round < 2; ++round) {
         press("alt+space");
-        ASSERT_TRUE(eventually([&] { return panel_shown() && no_window_focused(); })) << launcher_log();
+        ASSERT_TRUE(eventually([&] { return panel_shown() && no_window_focused(); })) << "round " << round << "\n"
+                                                                                      << trace() << launcher_log();
         press(round == 0 ? "Escape" : "alt+space");
         ASSERT_TRUE(eventually([&] { return panel_hidden(); })) << trace();
+        EXPECT_EQ(trace().find("focus-lost"), std::string::npos) << trace();
         EXPECT_TRUE(eventually([&] { return placement("film").focused; }));
     }
     const auto tree = sway().swaymsg({"-t", "get_tree"});

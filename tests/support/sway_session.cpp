@@ -1,5 +1,6 @@
 #include "support/sway_session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -73,10 +74,15 @@ Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
     const std::string listing = announced.string();
     const auto keyboard = folder / "wayland-keys";
     std::filesystem::copy_file(ZORALT_WAYLAND_KEYS_PATH, keyboard);
+    const auto requests = folder / "keys";
+    if (::mkfifo(requests.c_str(), 0600) != 0 ||
+        (as_nobody && ::chown(requests.c_str(), ActAsNobody::kNobody, ActAsNobody::kNobody) != 0))
+        return fail("the keyboard's request pipe could not be made");
     const auto announce = folder / "announce";
     write_text_file(
         announce, std::string(as_nobody && options.xwayland ? "xhost +si:localuser:root >/dev/null || exit 1\n" : "") +
-                      "'" + keyboard.string() + "' --hold | { read -r ready && env > '" + listing + ".part' && mv '" +
+                      "'" + keyboard.string() + "' --hold '" + requests.string() + "' '" +
+                      (folder / "keys-done").string() + "' | { read -r ready && env > '" + listing + ".part' && mv '" +
                       listing + ".part' '" + listing + "'; cat >/dev/null; }\n");
     write_text_file(config, std::string(options.xwayland ? "xwayland enable\n" : "xwayland disable\n") +
                                 "output HEADLESS-1 resolution 1280x800\n" + options.extra_config + "\nexec sh " +
@@ -115,6 +121,31 @@ Result<std::unique_ptr<SwaySession>> SwaySession::start(Options options) {
 }
 
 SwaySession::~SwaySession() = default;
+
+Status SwaySession::press(const std::string& combinations) const {
+    const auto done = m_dir.path() / "keys-done";
+    // The keyboard answers each request with a line of its own.
+    const auto answers = [&done] {
+        std::vector<std::string> lines;
+        std::istringstream text(read_file(done));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    };
+    const std::size_t before = answers().size();
+    {
+        std::ofstream requests(m_dir.path() / "keys");
+        requests << combinations << '\n';
+        if (!requests.flush()) return fail("the seat's keyboard takes no requests");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto lines = answers(); lines.size() <= before; lines = answers()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail("the seat's keyboard did not press " + combinations);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string answer = answers().at(before);
+    return answer.starts_with("pressed ") ? ok_status() : fail(answer);
+}
 
 std::optional<std::string> SwaySession::swaymsg(const std::vector<std::string>& arguments) const {
     std::vector<std::string> command = {"swaymsg", "-s", m_client_env.at("SWAYSOCK")};

@@ -20,8 +20,9 @@ namespace zoralt::testing {
 /// A headless sway of the test's own, with its runtime folder, config and log in a temporary
 /// folder. sway refuses to run as root, so a test run as root starts it as the user "nobody" in a
 /// folder that user owns; clients run as root still connect (root passes the socket's checks).
-/// Its seat has a keyboard that stays, as a desktop's does (tests/support/wayland_keys.cpp), so
-/// that the keyboards tests press keys with come and go without taking the focus from windows.
+/// Its seat has one keyboard for the whole session, as a desktop has (tests/support/wayland_keys.cpp),
+/// which press() presses keys on: a keyboard that came for each press would make the compositor
+/// hand the keyboard focus back to a window each time.
 /// Stopped and reaped on destruction, with the XWayland server it started.
 class SwaySession {
 public:
@@ -62,6 +63,10 @@ public:
 
     /// The session's own folder, where a test may put files for its clients.
     const std::filesystem::path& folder() const { return m_dir.path(); }
+
+    /// Presses `combinations` ("alt+space Escape") on the seat's own keyboard and returns once
+    /// the compositor has received them. Main thread of the test.
+    Status press(const std::string& combinations) const;
 
     /// Runs `swaymsg` with `arguments` against this session: its output, or nothing when it failed.
     std::optional<std::string> swaymsg(const std::vector<std::string>& arguments) const;

@@ -1,7 +1,7 @@
 // wayland-keys: presses keys in a Wayland session as a keyboard of its seat would, for tests.
 //
 //   wayland-keys COMBINATION...      e.g. wayland-keys alt+space Escape ctrl+shift+k
-//   wayland-keys --hold              a keyboard that stays until the compositor ends or it is ended
+//   wayland-keys --hold REQUESTS DONE
 //
 // Each combination is pressed and released in turn: its modifiers (ctrl, alt, shift, super) down,
 // the key down and up, the modifiers up. The keyboard uploads a whole US keymap, as a physical
@@ -9,7 +9,15 @@
 // ones (a keymap that holds only the keys pressed makes XWayland read other keycodes). Connects
 // by WAYLAND_DISPLAY; ends with 0 once the compositor has received every key, 2 on bad usage, 1
 // when the session offers no virtual keyboard.
+//
+// With --hold it is the seat's keyboard for good, as a desktop has one: a keyboard that comes
+// for each press makes the compositor hand the keyboard focus back to a window each time. It
+// prints "ready" once the keyboard is up, then reads lines of combinations from the FIFO
+// REQUESTS, presses each line's and appends a line to the file DONE once the compositor has
+// received them. Ends when the compositor does.
+#include <fcntl.h>
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -18,7 +26,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,11 +123,76 @@ std::optional<std::vector<xkb_keycode_t>> keys_of(const Keyboard& keyboard, std:
     return keys;
 }
 
+using Combinations = std::vector<std::vector<xkb_keycode_t>>;
+
+// The combinations named, or the first unknown name.
+std::optional<Combinations> combinations_of(const Keyboard& keyboard, const std::vector<std::string>& names,
+                                            std::string& unknown) {
+    Combinations combinations;
+    for (const auto& name : names) {
+        auto keys = keys_of(keyboard, name);
+        if (!keys) {
+            unknown = name;
+            return std::nullopt;
+        }
+        combinations.push_back(std::move(*keys));
+    }
+    return combinations;
+}
+
+// Presses each combination in turn; returns once the compositor has received them.
+void press(wl_display* display, Keyboard& keyboard, const Combinations& combinations) {
+    for (const auto& keys : combinations) {
+        for (const auto key : keys) keyboard.send(key, true);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) keyboard.send(*key, false);
+        wl_display_roundtrip(display);
+    }
+}
+
+// The --hold loop: requests from the FIFO, the compositor's events, until the compositor ends.
+int hold(wl_display* display, Keyboard& keyboard, const char* requests_path, const char* done_path) {
+    // Opened for writing too, so that it never reads an end while no test has it open.
+    const int requests = open(requests_path, O_RDWR | O_CLOEXEC);
+    if (requests < 0) {
+        std::perror("wayland-keys: requests");
+        return 1;
+    }
+    wl_display_roundtrip(display);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string pending;
+    pollfd watched[2] = {{wl_display_get_fd(display), POLLIN, 0}, {requests, POLLIN, 0}};
+    for (;;) {
+        wl_display_flush(display);
+        if (poll(watched, 2, -1) < 0) continue;
+        if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && wl_display_dispatch(display) == -1) return 0;
+        if ((watched[1].revents & POLLIN) == 0) continue;
+        char buffer[512];
+        const ssize_t got = read(requests, buffer, sizeof buffer);
+        if (got <= 0) return 1;
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            std::vector<std::string> names;
+            std::istringstream words(line);
+            for (std::string word; words >> word;) names.push_back(word);
+            std::string unknown;
+            const auto combinations = combinations_of(keyboard, names, unknown);
+            if (combinations) press(display, keyboard, *combinations);
+            std::ofstream(done_path, std::ios::app) << (combinations ? "pressed " : "unknown key in ") << line << '\n';
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: wayland-keys COMBINATION...   (e.g. alt+space Escape)\n");
+    const bool holding = argc == 4 && std::strcmp(argv[1], "--hold") == 0;
+    if (argc < 2 || (std::strcmp(argv[1], "--hold") == 0 && !holding)) {
+        std::fprintf(stderr,
+                     "usage: wayland-keys COMBINATION...   (e.g. alt+space Escape)\n"
+                     "       wayland-keys --hold REQUESTS DONE\n");
         return 2;
     }
     wl_display* display = wl_display_connect(nullptr);
@@ -154,33 +229,17 @@ int main(int argc, char** argv) {
     zwp_virtual_keyboard_v1_keymap(device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
     close(fd);
     Keyboard keyboard(device, keymap);
+    if (holding) return hold(display, keyboard, argv[2], argv[3]);
 
-    // The seat has a keyboard while this one stays: without one, the compositor takes the
-    // keyboard focus from every window each time a pressing keyboard goes away.
-    if (std::strcmp(argv[1], "--hold") == 0) {
-        wl_display_roundtrip(display);
-        std::printf("ready\n");
-        std::fflush(stdout);
-        while (wl_display_dispatch(display) != -1) {
-        }
-        return 0;
-    }
-    std::vector<std::vector<xkb_keycode_t>> combinations;
-    for (int i = 1; i < argc; ++i) {
-        auto keys = keys_of(keyboard, argv[i]);
-        if (!keys) {
-            std::fprintf(stderr, "wayland-keys: unknown key in \"%s\"\n", argv[i]);
-            return 2;
-        }
-        combinations.push_back(std::move(*keys));
+    std::string unknown;
+    const auto combinations = combinations_of(keyboard, std::vector<std::string>(argv + 1, argv + argc), unknown);
+    if (!combinations) {
+        std::fprintf(stderr, "wayland-keys: unknown key in \"%s\"\n", unknown.c_str());
+        return 2;
     }
     // The compositor reads the keymap before the first key.
     wl_display_roundtrip(display);
-    for (const auto& keys : combinations) {
-        for (const auto key : keys) keyboard.send(key, true);
-        for (auto key = keys.rbegin(); key != keys.rend(); ++key) keyboard.send(*key, false);
-        wl_display_roundtrip(display);
-    }
+    press(display, keyboard, *combinations);
 
     zwp_virtual_keyboard_v1_destroy(device);
     wl_display_roundtrip(display);

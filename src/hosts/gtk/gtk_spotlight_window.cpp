@@ -89,6 +89,17 @@ struct GtkSpotlightWindow::State {
         return G_SOURCE_REMOVE;
     }
 
+    // A loss of the focus is looked at once the burst that mapping can cause has settled. A hidden
+    // window loses nothing: the hiding takes the focus with it.
+    void start_settling() {
+        if (gtk_widget_get_visible(window) && settle_source == 0)
+            settle_source = g_timeout_add(kBlurSettleMs, &State::settle, this);
+    }
+    void stop_settling() {
+        if (settle_source) g_source_remove(settle_source);
+        settle_source = 0;
+    }
+
     void stop_waiting_for_focus() {
         if (grant_source) g_source_remove(grant_source);
         grant_source = 0;
@@ -115,7 +126,7 @@ struct GtkSpotlightWindow::State {
     // The loss, on a Wayland display: the compositor's keyboard leaving the window.
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
         auto* state = static_cast<State*>(data);
-        if (state->settle_source == 0) state->settle_source = g_timeout_add(kBlurSettleMs, &State::settle, state);
+        state->start_settling();
         return FALSE;
     }
 
@@ -150,7 +161,7 @@ struct GtkSpotlightWindow::State {
         if (detail == XINotifyInferior || detail == XINotifyPointer) return GDK_FILTER_CONTINUE;
         GdkWindow* gdk_window = gtk_widget_get_window(state->window);
         if (!gdk_window || !is_inside(display, window, GDK_WINDOW_XID(gdk_window))) return GDK_FILTER_CONTINUE;
-        if (state->settle_source == 0) state->settle_source = g_timeout_add(kBlurSettleMs, &State::settle, state);
+        state->start_settling();
         return GDK_FILTER_CONTINUE;
     }
 
@@ -219,7 +230,7 @@ GtkSpotlightWindow::GtkSpotlightWindow() : m_state(std::make_unique<State>()) {
 }
 
 GtkSpotlightWindow::~GtkSpotlightWindow() {
-    if (m_state->settle_source) g_source_remove(m_state->settle_source);
+    m_state->stop_settling();
     m_state->stop_waiting_for_focus();
     if (m_state->x11) gdk_window_remove_filter(nullptr, &State::filter, m_state.get());
     gtk_widget_destroy(m_state->window);
@@ -285,11 +296,12 @@ void GtkSpotlightWindow::raise_and_focus(const std::function<void()>& refused) {
 }
 
 void GtkSpotlightWindow::hide() {
-    if (m_state->settle_source) g_source_remove(m_state->settle_source);
-    m_state->settle_source = 0;
     m_state->stop_waiting_for_focus();
     if (m_state->layered) m_state->share_keyboard();
     gtk_widget_hide(m_state->window);
+    // After the hiding, which itself takes the focus away: a loss from this showing must not
+    // count against the next one, however soon that comes.
+    m_state->stop_settling();
 }
 
 std::optional<bool> GtkSpotlightWindow::is_visible() const {
