@@ -210,6 +210,10 @@ Status X11GlobalShortcut::follow_keymap() {
     changed.count = last - first + 1;
     XRefreshKeyboardMapping(&changed);
     const Shortcut shortcut = *m_registered;
+    // Most changes leave the key where it was (the server reports one each time another keyboard
+    // types): the grab then stays, with no moment in which a press would miss it.
+    const KeySym keysym = keysym_for(shortcut.key);
+    if (keysym != NoSymbol && XKeysymToKeycode(m_display, keysym) == m_keycode) return ok_status();
     return register_shortcut(shortcut);
 }
 

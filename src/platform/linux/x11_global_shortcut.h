@@ -35,8 +35,9 @@ public:
     void unregister_all() override;
 
     /// The keyboard map changed (another layout, a new keyboard): the grab moves to the key code
-    /// that now carries the shortcut's key. The same answers as register_shortcut(); after a
-    /// failure nothing is grabbed. Nothing to do without a shortcut. Main thread.
+    /// that now carries the shortcut's key, and stays untouched while the key keeps its code. The
+    /// same answers as register_shortcut(); after a failure nothing is grabbed. Nothing to do
+    /// without a shortcut. Main thread.
     Status follow_keymap();
 
     /// The combination currently grabbed.
