@@ -28,6 +28,12 @@ std::string too_large(std::uint64_t width, std::uint64_t height) {
 
 // The most bytes deflate can make of one: a 258-byte match coded in two bits.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// The chunks whose data libpng reads whole into memory of the length the chunk declares, before
+// reading a byte of it (a chunk header may declare two gigabytes; libpng only warns). The decoder
+// uses none of them, so libpng skips them unread. Each name ends in a NUL, the last one's is the
+// literal's own.
+constexpr png_byte kSkippedPngChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0pCAL\0sCAL\0eXIf";
+constexpr int kSkippedPngChunkCount = sizeof kSkippedPngChunks / 5;
 
 struct PngDecodeState {
     std::string_view bytes;
@@ -58,6 +64,7 @@ void png_ignore_warning(png_structp, png_const_charp) {}
 bool run_png_decode(png_structp png, png_infop info, PngDecodeState* state) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, state, png_read_bytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedPngChunks, kSkippedPngChunkCount);
     png_read_info(png, info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
