@@ -60,8 +60,8 @@ struct GtkGlobalShortcut::Watch {
         while (XPending(own_display) > 0) {
             XEvent event;
             XNextEvent(own_display, &event);
+            // Following the map reads the new one (X11GlobalShortcut::follow_keymap()).
             if (event.type == MappingNotify && event.xmapping.request != MappingPointer) {
-                XRefreshKeyboardMapping(&event.xmapping);
                 follow_keymap();
             } else {
                 handle_key(event);
